@@ -1,0 +1,81 @@
+#include "engine/clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+void (*clock_mReadHook)(uint64_t now) = nullptr;
+
+static bool clock_mVirtual = false;
+static uint64_t clock_mVirtualNow = 0;
+static bool clock_mInHook = false;
+
+static uint64_t clock_RealMillis()
+{
+    static timespec start{};
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    if (start.tv_sec == 0 && start.tv_nsec == 0)
+        start = ts;
+    return uint64_t(ts.tv_sec - start.tv_sec) * 1000u + uint64_t((ts.tv_nsec - start.tv_nsec) / 1000000L);
+}
+
+static void clock_RunHook(uint64_t now)
+{
+    // A hook that reads the clock must not recurse into itself.
+    if (clock_mReadHook && !clock_mInHook) {
+        clock_mInHook = true;
+        clock_mReadHook(now);
+        clock_mInHook = false;
+    }
+}
+
+uint64_t clock_Millis()
+{
+    uint64_t now = clock_mVirtual ? clock_mVirtualNow : clock_RealMillis();
+    clock_RunHook(now);
+    return now;
+}
+
+int64_t clock_WallSeconds()
+{
+    if (clock_mVirtual)
+        return 1767225600 + int64_t(clock_mVirtualNow / 1000); // 2026-01-01 plus virtual time
+    return int64_t(std::time(nullptr));
+}
+
+void clock_SleepMs(uint32_t ms)
+{
+    if (clock_mVirtual) {
+        clock_Advance(ms);
+        return;
+    }
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+    clock_RunHook(clock_RealMillis());
+}
+
+void clock_SleepUntil(uint64_t deadline)
+{
+    uint64_t now = clock_Millis();
+    if (deadline > now)
+        clock_SleepMs(uint32_t(deadline - now > 0xFFFFFFFFu ? 0xFFFFFFFFu : deadline - now));
+}
+
+void clock_UseVirtual(uint64_t start_ms)
+{
+    clock_mVirtual = true;
+    clock_mVirtualNow = start_ms;
+}
+
+bool clock_IsVirtual() { return clock_mVirtual; }
+
+void clock_Advance(uint64_t ms) { clock_AdvanceTo(clock_mVirtualNow + ms); }
+
+void clock_AdvanceTo(uint64_t when)
+{
+    if (!clock_mVirtual || when <= clock_mVirtualNow)
+        return;
+    clock_mVirtualNow = when;
+    clock_RunHook(clock_mVirtualNow);
+}

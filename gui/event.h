@@ -1,0 +1,50 @@
+// Input events between a source (the SDL back end, or the replay driver)
+// and the mouse and keyboard state. Applying an event is plain code, so
+// tests and the replay driver run without a window.
+#pragma once
+
+#include <csignal>
+
+enum InputEventType {
+    EVT_NONE = 0,
+    EVT_KEYDOWN,      // code: engine key code (0..127)
+    EVT_KEYUP,
+    EVT_MOTION_ABS,   // x, y: screen position in the 640 x 480 window
+    EVT_MOTION_REL,   // x, y: relative motion (full screen)
+    EVT_BUTTONDOWN,   // button: 4 left, 2 middle, 1 right
+    EVT_BUTTONUP,
+    EVT_QUIT,         // window close button, SIGINT, SIGTERM
+    EVT_OTHER,        // consumed and ignored (expose, focus, ...)
+};
+
+struct InputEvent {
+    int type;
+    int code;
+    int x, y;
+    int button;
+};
+
+struct EventSource {
+    // Takes one pending event; 0 when none is waiting.
+    int (*poll)(InputEvent* ev);
+    // Sleeps until an event arrives or timeout_ms pass (-1: no timeout);
+    // returns 1 with the event, 0 on timeout. Never busy-waits.
+    int (*wait)(InputEvent* ev, int timeout_ms);
+};
+
+// The active source; the SDL back end installs itself at start-up, the
+// replay driver replaces it.
+extern EventSource* evt_mSource;
+
+// Set by a quit event or a SIGINT/SIGTERM handler; the main thread runs the
+// clean shutdown at its next poll.
+extern volatile sig_atomic_t gui_mQuitRequested;
+
+// Applies one event to the mouse and keyboard state; returns mask & 1 for a
+// mouse event, mask & 2 for a key event, else 0.
+int evt_Apply(const InputEvent& ev, int mask);
+// Takes and applies at most one event from the active source.
+int evt_HandleOne(int mask);
+// Sleeps until an event is pending or timeout_ms pass; then takes and
+// applies it like evt_HandleOne. Returns its result (0 on timeout).
+int evt_WaitOne(int mask, int timeout_ms);

@@ -1,0 +1,65 @@
+// Graphics layer: the 1024 x 768 virtual page, images, and the display's
+// function pointers filled from the back end at start-up.
+#pragma once
+
+#include <cstdint>
+
+using B16 = uint16_t;            // RGB 5-6-5 pixel; 0 is transparent in sprites
+using GfxPage = B16;             // a page is xSize * ySize pixels, rows 1024 apart
+
+constexpr int GFX_PAGE_W = 1024;
+constexpr int GFX_PAGE_H = 768;
+constexpr int GFX_SCREEN_W = 640;
+constexpr int GFX_SCREEN_H = 480;
+
+struct GfxImg {
+    B16* pixels;
+    uint16_t width;
+    uint16_t height;
+};
+
+struct GfxInfo {
+    int32_t realXSize, realYSize;
+    int32_t bpp;
+    int32_t colors;
+    int32_t screenBytes;
+    int32_t xSize, ySize;
+    int32_t virtualX, virtualY;
+    int32_t scrollXSize, scrollYSize;
+    int32_t pageBytes;
+    GfxPage* vPage;
+    void (*exit)();
+    void (*blit)(GfxPage* page);
+    int (*pollEvent)(int mask);
+};
+
+extern GfxInfo* gfx_mInfo;
+extern GfxPage* gfx_mVPage;
+extern void (*gfx_BlitP)(GfxPage* page);
+extern int (*GUI_PollEvent)(int mask);
+extern void (*mouse_Update)();
+extern void (*mouse_WaitForUpdate)();
+extern void (*keyboard_Update)();
+
+int GUI_Init(const char* display, const char* argument);
+void GUI_Exit();
+
+GfxPage* gfx_AllocNewPage();
+int gfx_FreePage(GfxPage* page);
+void gfx_ClearCP(int fill, GfxPage* page);
+GfxImg* gfx_AllocNewImg(int width, int height);
+int gfx_FreeImg(GfxImg* image);
+void gfx_DisplayImg(int x, int y, const GfxImg* image);
+void gfx_DisplaySprite(int x, int y, const GfxImg* image);
+void gfx_SaveImg(GfxImg* image, int x, int y);
+void gfx_SetScrollArea(int width, int height);
+int gfx_GetXSize();
+int gfx_GetYSize();
+int gfx_GetRealXSize();
+int gfx_GetRealYSize();
+int gfx_GetBpp();
+int gfx_GetColors();
+void gfx_GetVirtualOffset(int* x, int* y);
+
+// Resource-registry free function for pictures (type 2).
+inline void gfx_FreeImgResource(void* p) { gfx_FreeImg(static_cast<GfxImg*>(p)); }

@@ -1,0 +1,34 @@
+// Sounds and the sound driver's function pointers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct WAVFILE {
+    FILE* file;
+    uint32_t fmtSize;
+    uint16_t format;
+    uint16_t channels;
+    uint32_t sampleRate;
+    uint32_t byteRate;
+    uint16_t blockAlign;
+    uint16_t bitsPerSample;
+    uint32_t size;
+    uint32_t dataOffset;
+    uint8_t* data;
+};
+
+// Filled by SoundInit; empty (null) while sound is off.
+extern void (*SoundExit)();
+extern WAVFILE* (*LoadWave)(const char* path);
+extern void (*CloseWave)(WAVFILE* sound);
+extern int (*AddSound)(WAVFILE* sound, int loop);
+extern int (*QueueSound)(WAVFILE* sound, int loop);
+extern int (*PlaySound)(WAVFILE* sound, int loop);
+extern void (*StopSound)(WAVFILE* sound, int mode);
+extern int (*SoundStatus)(WAVFILE* sound);
+extern void (*SoundPause)();
+extern void (*SoundContinue)();
+extern void (*SoundFadeOut)();
+
+int SoundInit(int rate, int channels, int format, const char* driver, const char* device);
