@@ -1,0 +1,3 @@
+// Placeholder until the frame decoder's colour tables land.
+#include "video/jpeg.h"
+void JPEG_InitColorTables() {}
