@@ -1,0 +1,260 @@
+// The three text screens (spoken lines, paged listing, scrolling credits)
+// and the subtitle that the input wait keeps on screen.
+#include <cstdlib>
+#include <cstring>
+
+#include "data/config.h"
+#include "data/input.h"
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "gui/gfx.h"
+#include "gui/mouse.h"
+#include "sound/sound.h"
+#include "text/font.h"
+#include "text/textfile.h"
+
+const char* SubtitleText = nullptr;
+
+// When the open screen next needs a look (see Text_NextDue).
+static uint64_t text_mDue = UINT64_MAX;
+
+// The mixer plays 22050 stereo 8-bit frames a second, byte for byte.
+static constexpr uint64_t text_mMixerBytesPerSecond = 22050 * 2;
+// How often a voice that should have ended is asked about again.
+static constexpr uint64_t text_mVoicePollMs = 20;
+
+uint64_t Text_NextDue() { return text_mDue; }
+
+int text_Markup(const char* line, char* out, char* voice)
+{
+    size_t o = 0;
+    voice[0] = 0;
+    for (size_t i = 0; line[i];) {
+        if (line[i] != '@') {
+            if (o < size_t(TEXT_LINE - 1))
+                out[o++] = line[i];
+            i++;
+            continue;
+        }
+        // Each check looks at the character after the current position,
+        // which the one before may have moved.
+        if (line[i + 1] == '.') {
+            if (o < size_t(TEXT_LINE - 1))
+                out[o++] = ':';
+            i++;
+        }
+        if (line[i + 1] == '@') {
+            if (o < size_t(TEXT_LINE - 1))
+                out[o++] = '@';
+            i++;
+        }
+        if (line[i + 1] == '$') {
+            const char* name = line + i + 2;
+            const char* end = std::strchr(name, '@');
+            if (!end) {
+                out[o] = 0;
+                return 0;
+            }
+            size_t n = size_t(end - name);
+            if (n > size_t(TEXT_LINE - 1))
+                n = TEXT_LINE - 1;
+            std::memcpy(voice, name, n);
+            voice[n] = 0;
+            i = size_t(end - line);
+        }
+        i++;
+    }
+    out[o] = 0;
+    return 1;
+}
+
+static void text_RestorePage()
+{
+    if (sbuffer)
+        gfx_DisplayImg(0, 0, sbuffer);
+}
+
+static void text_SavePage()
+{
+    if (sbuffer)
+        gfx_SaveImg(sbuffer, 0, 0);
+}
+
+static void text_Blit(GfxPage* page)
+{
+    if (gfx_BlitP)
+        gfx_BlitP(page);
+}
+
+int DisplayText(TextFile text)
+{
+    if (Speech == 0 || !text)
+        return 1;
+    static char out[TEXT_LINE];
+    char voice[TEXT_LINE];
+    text_SavePage();
+    for (size_t i = 0; text[i]; i++) {
+        SubtitleText = nullptr;
+        if (!text_Markup(text[i], out, voice)) {
+            text_mDue = UINT64_MAX;
+            GLogging(LOG_ERR, "TXT! %c%c without ending %c.\n", 64, 36, 64);
+            return 0;
+        }
+        // A voice that does not load (or has no free channel, or sound is
+        // off) leaves the line to its text.
+        WAVFILE* wave = nullptr;
+        bool playing = false;
+        uint64_t voiceEnd = 0;
+        if ((Speech & 2) && voice[0] && LoadWave) {
+            wave = LoadWave(voice);
+            if (wave && AddSound && AddSound(wave, 0) != 0) {
+                playing = true;
+                voiceEnd = clock_Millis() + uint64_t(wave->size) * 1000 / text_mMixerBytesPerSecond;
+            }
+        }
+        if (Speech == 2 && !playing) {
+            if (wave && CloseWave)
+                CloseWave(wave);
+            continue;
+        }
+        uint64_t deadline = UINT64_MAX;
+        if (Speech & 1) {
+            SubtitleText = out;
+            deadline = clock_Millis() + (uint64_t(std::strlen(out)) / 8 + 2) * 1000;
+        }
+        for (;;) {
+            if (mouse_GetB() == 4)
+                break;
+            uint64_t now = clock_Millis();
+            if (playing) {
+                if (!SoundStatus || SoundStatus(wave) == 0)
+                    break;
+                text_mDue = now < voiceEnd ? voiceEnd : now + text_mVoicePollMs;
+            } else {
+                if (now >= deadline)
+                    break;
+                text_mDue = deadline;
+            }
+            CheckInput();
+        }
+        text_mDue = UINT64_MAX;
+        if (wave && CloseWave)
+            CloseWave(wave);
+        WaitForRelease(mouse_GetB());
+        text_RestorePage();
+    }
+    SubtitleText = nullptr;
+    text_Blit(gfx_mVPage);
+    return 1;
+}
+
+int UpdateText(int)
+{
+    if (!SubtitleText)
+        return 0;
+    CenterTextPage(gfx_GetRealXSize() / 2, gfx_GetRealYSize() - 50, SubtitleText, gfx_mVPage);
+    return 1;
+}
+
+int ListText(TextFile text, int startRow)
+{
+    if (!text)
+        return 1;
+    const int h = GetFontHeight() + 2;
+    const int ry = gfx_GetRealYSize();
+    text_SavePage();
+    size_t n = 0;
+    while (text[n])
+        n++;
+    int y = startRow;
+    if (n <= 69)
+        y = (ry - int(n) * h) / 2;
+    // A text taller than the screen would start above the page.
+    if (y < 0)
+        y = 0;
+    size_t i = 0;
+    for (;;) {
+        while (y <= ry - 50 && text[i]) {
+            WriteTextPage(10, y, text[i], gfx_mVPage);
+            y += h;
+            i++;
+        }
+        WriteTextPage(10, y + 20, "[Push any button]", gfx_mVPage);
+        text_Blit(gfx_mVPage);
+        int held = WaitForButton(4 | 2 | 1);
+        WaitForRelease(held);
+        text_RestorePage();
+        if (!text[i])
+            return 1;
+        y = 0;
+    }
+}
+
+// CenterTextPage into a page of any size.
+static void text_CenterOutlined(int x, int y, const char* line, GfxPage* page, int pitch, int clipW, int clipH)
+{
+    x -= GetStringWidth(line, -1) / 2;
+    y -= 6;
+    font_Draw(x, y + 1, 1, line, page, pitch, clipW, clipH);
+    font_Draw(x, y - 1, 1, line, page, pitch, clipW, clipH);
+    font_Draw(x + 1, y, 1, line, page, pitch, clipW, clipH);
+    font_Draw(x - 1, y, 1, line, page, pitch, clipW, clipH);
+    font_Draw(x, y, 65535, line, page, pitch, clipW, clipH);
+}
+
+int ScrollText(TextFile text)
+{
+    const int X = gfx_GetXSize(), Y = gfx_GetYSize();
+    const int RX = gfx_GetRealXSize(), RY = gfx_GetRealYSize();
+    // A font without rows still has to move on, or the loop never ends.
+    const int H = GetFontHeight() > 0 ? GetFontHeight() : 1;
+    const int workRows = Y + 4 * H;
+    B16* work = static_cast<B16*>(std::malloc(size_t(X) * workRows * sizeof(B16)));
+    if (!work) {
+        GLogging(LOG_MSG, "TXT! Cannot allocate memory for overlapping virtual page!\n");
+        return 0;
+    }
+    B16* back = static_cast<B16*>(std::malloc(size_t(X) * Y * sizeof(B16)));
+    if (!back) {
+        std::free(work);
+        GLogging(LOG_MSG, "TXT! Cannot allocate memory for background virtual page!\n");
+        return 0;
+    }
+    std::memcpy(back, gfx_mVPage, size_t(X) * Y * sizeof(B16));
+    B16* shown = work + size_t(2 * H) * X;
+
+    static const char* const noLines[] = {nullptr};
+    char* const* lines = text ? text : const_cast<char* const*>(noLines);
+    size_t f = 0;
+    int b = RY, d = H;
+    // One pixel a frame at a steady rate, sleeping between frames.
+    const uint64_t start = clock_Millis();
+    for (uint64_t frame = 1;; frame++) {
+        std::memcpy(shown, back, size_t(X) * Y * sizeof(B16));
+        bool pressed = false;
+        for (size_t k = 0; lines[f + k] && b + int(k) * H <= RY + 2 * H; k++) {
+            int yShown = b + int(k) * H + d - 2 * H;
+            text_CenterOutlined(RX / 2, yShown + 2 * H, lines[f + k], work, X, X, workRows);
+            if (mouse_Update)
+                mouse_Update();
+            if (mouse_GetB() != 0)
+                pressed = true;
+        }
+        text_Blit(shown);
+        const bool atTop = b <= -H;
+        const bool linesLeft = lines[f] != nullptr;
+        if (b > -H) {
+            b--;
+        } else if (--d == 0) {
+            d = H;
+            if (lines[f])
+                f++;
+        }
+        if (pressed || (atTop && !linesLeft))
+            break;
+        clock_SleepUntil(start + frame * 1000 / TEXT_SCROLL_FPS);
+    }
+    std::free(back);
+    std::free(work);
+    return 1;
+}
