@@ -15,6 +15,9 @@ extern char DisplayArg[256];
 // Window scale: 0 automatic, 1 to 4 fixed.
 extern int Scale;
 
+// Restores every setting to its value at program load (tests, fuzzing).
+void ConfigDefaults();
+
 int LoadConfig();
 int SaveConfig();
 int AAF_GetVideomode();

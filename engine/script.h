@@ -49,3 +49,11 @@ void PutValue(const char* text, int fieldIndex, int recordIndex, void* table, si
               const FieldSpec* fieldTable);
 const char* NextToken(const char* text);
 char* GetResourceLine(char* text);
+
+// Loaders the parser calls for "!", "$"/"&", "%" and "*" lines (LoadJPEG,
+// LoadWave, LoadBackAnim, ItemLoad by default). A null result registers
+// nothing. Tests point them at stand-ins.
+extern void* (*script_mLoadPicture)(const char* path);
+extern void* (*script_mLoadSound)(const char* path);
+extern void* (*script_mLoadBackAnim)(const char* path);
+extern void* (*script_mLoadItems)(const char* path);

@@ -1,0 +1,260 @@
+#include "data/config.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/log.h"
+
+char KeymapFile[80] = "";
+int EnableBackAnims = 0;
+int Animations = 0;
+int Videomode = 1;
+int SoundFX = 0;
+int Speech = 1;
+char TarvelDir[256] = ".";
+char SndDriver[256] = "oss";
+char SndDevice[256] = "/dev/dsp";
+char Display[256] = "svga";
+char DisplayArg[256] = "auto";
+int Scale = 0;
+
+static const char* const config_mFile = "thetarvel.rc";
+static const char* const config_mTemp = "tgtemp.tmp";
+
+void ConfigDefaults()
+{
+    KeymapFile[0] = '\0';
+    EnableBackAnims = 0;
+    Animations = 0;
+    Videomode = 1;
+    SoundFX = 0;
+    Speech = 1;
+    std::strcpy(TarvelDir, ".");
+    std::strcpy(SndDriver, "oss");
+    std::strcpy(SndDevice, "/dev/dsp");
+    std::strcpy(Display, "svga");
+    std::strcpy(DisplayArg, "auto");
+    Scale = 0;
+}
+
+int AAF_GetVideomode() { return Videomode; }
+void AAF_SetVideomode(int mode) { Videomode = mode; }
+
+static bool config_IsValueEnd(char c)
+{
+    return c == '\0' || c == '#' || std::isspace(static_cast<unsigned char>(c));
+}
+
+// The value word of a line: after the first "=" and its white space, up to
+// white space or "#". Null when the line has no "=".
+static const char* config_Value(const char* line, size_t* len)
+{
+    const char* eq = std::strchr(line, '=');
+    if (!eq)
+        return nullptr;
+    const char* v = eq + 1;
+    while (*v && std::isspace(static_cast<unsigned char>(*v)))
+        ++v;
+    size_t n = 0;
+    while (!config_IsValueEnd(v[n]))
+        ++n;
+    *len = n;
+    return v;
+}
+
+static int config_Text(const char* line, char* destination, size_t size)
+{
+    size_t len = 0;
+    const char* v = config_Value(line, &len);
+    if (!v)
+        return 0;
+    if (len > size - 1)
+        len = size - 1;
+    std::memcpy(destination, v, len);
+    destination[len] = '\0';
+    return 255;
+}
+
+static int config_Number(const char* line)
+{
+    size_t len = 0;
+    const char* v = config_Value(line, &len);
+    if (!v)
+        return 0;
+    if (len == 2 && !strncasecmp(v, "no", 2))
+        return 0;
+    if (len == 3 && !strncasecmp(v, "yes", 3))
+        return 1;
+    char word[256];
+    std::memcpy(word, v, len < 255 ? len : 255);
+    word[len < 255 ? len : 255] = '\0';
+    return int(std::strtol(word, nullptr, 10));
+}
+
+int GetConfigLine(const char* line, char* destination)
+{
+    // Text settings are 256-byte buffers (the key map name is bounded apart).
+    if (destination)
+        return config_Text(line, destination, 256);
+    return config_Number(line);
+}
+
+// The line belongs to key when it starts with it (any case) followed by a
+// blank, a tab or "=".
+static bool config_IsKey(const char* line, const char* key)
+{
+    size_t n = std::strlen(key);
+    if (strncasecmp(line, key, n) != 0)
+        return false;
+    char c = line[n];
+    return c == ' ' || c == '\t' || c == '=';
+}
+
+struct ConfigKey {
+    const char* key;
+    int* number;     // switch or number
+    char* text;      // or text
+    size_t size;
+};
+
+static const ConfigKey config_mKeys[] = {
+    {"keymap", nullptr, KeymapFile, sizeof KeymapFile},
+    {"backanims", &EnableBackAnims, nullptr, 0},
+    {"animations", &Animations, nullptr, 0},
+    {"videomode", &Videomode, nullptr, 0},
+    {"sound", &SoundFX, nullptr, 0},
+    {"speech", &Speech, nullptr, 0},
+    {"TarvelDir", nullptr, TarvelDir, sizeof TarvelDir},
+    {"SoundDriver", nullptr, SndDriver, sizeof SndDriver},
+    {"SoundDevice", nullptr, SndDevice, sizeof SndDevice},
+    {"DisplayDriver", nullptr, Display, sizeof Display},
+    {"DisplayArg", nullptr, DisplayArg, sizeof DisplayArg},
+    {"scale", &Scale, nullptr, 0},
+};
+
+static void config_SetLine(const char* line)
+{
+    for (const ConfigKey& k : config_mKeys) {
+        if (!config_IsKey(line, k.key))
+            continue;
+        if (k.text) {
+            config_Text(line, k.text, k.size);
+        } else if (k.number == &Videomode) {
+            AAF_SetVideomode(config_Number(line));
+        } else if (k.number == &Scale) {
+            int s = config_Number(line);
+            if (s < 0 || s > 4) {
+                GLogging(LOG_ERR, "CFG! scale %i out of range (0 to 4), using automatic.\n", s);
+                s = 0;
+            }
+            Scale = s;
+        } else {
+            *k.number = config_Number(line);
+        }
+        return;
+    }
+}
+
+static bool config_EndsLine(const char* piece)
+{
+    size_t n = std::strlen(piece);
+    return n > 0 && piece[n - 1] == '\n';
+}
+
+int LoadConfig()
+{
+    FILE* f = std::fopen(config_mFile, "r");
+    if (!f) {
+        GLogging(LOG_ERR, "CFG! Laoding config file failed. ( %s )\n", config_mFile);
+        return 0;
+    }
+    GLogging(LOG_MSG, "CFG! Loading config file '%s'...\n", config_mFile);
+    char line[256];
+    bool atStart = true;  // the piece begins a line (not the rest of a long one)
+    while (std::fgets(line, 255, f)) {
+        if (atStart)
+            config_SetLine(line);
+        atStart = config_EndsLine(line);
+    }
+    std::fclose(f);
+    return 1;
+}
+
+// Writes the line that replaces a switchable key's line; false when the
+// line belongs to none of them.
+static bool config_WriteOwned(FILE* out, const char* line)
+{
+    auto yesNo = [](int v) { return v ? "yes" : "no"; };
+    if (config_IsKey(line, "animations"))
+        std::fprintf(out, "animations = %s\n", yesNo(Animations));
+    else if (config_IsKey(line, "backanims"))
+        std::fprintf(out, "backanims = %s\n", yesNo(EnableBackAnims));
+    else if (config_IsKey(line, "videomode"))
+        std::fprintf(out, "videomode = %i\n", AAF_GetVideomode());
+    else if (config_IsKey(line, "sound"))
+        std::fprintf(out, "sound = %s\n", yesNo(SoundFX));
+    else if (config_IsKey(line, "speech"))
+        std::fprintf(out, "speech = %i\n", Speech);
+    else
+        return false;
+    return true;
+}
+
+int SaveConfig()
+{
+    GLogging(LOG_MSG, "CFG! Trying global config file '%s'\n", config_mFile);
+    FILE* in = std::fopen(config_mFile, "r");
+    if (!in) {
+        GLogging(LOG_ERR, "CFG! FAILED.\n");
+        return 0;
+    }
+    FILE* out = std::fopen(config_mTemp, "w");
+    if (!out) {
+        std::fclose(in);
+        GLogging(LOG_ERR, "CFG! Cannot open temp file. ( %s )\n", config_mTemp);
+        return 0;
+    }
+    char line[256];
+    bool atStart = true;
+    bool skipRest = false;  // the rest of a replaced long line
+    while (std::fgets(line, 255, in)) {
+        bool ends = config_EndsLine(line);
+        if (atStart) {
+            skipRest = config_WriteOwned(out, line);
+            if (!skipRest)
+                std::fputs(line, out);
+        } else if (!skipRest) {
+            std::fputs(line, out);
+        }
+        atStart = ends;
+    }
+    bool readError = std::ferror(in) != 0;
+    std::fclose(in);
+
+    // The new file must be on disk before it replaces the old one, so a
+    // crash leaves either the old or the new configuration, never none.
+    bool ok = !readError && std::fflush(out) == 0 && !std::ferror(out) && fsync(fileno(out)) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) {
+        std::remove(config_mTemp);
+        GLogging(LOG_ERR, "CFG! Cannot write temp file. ( %s )\n", config_mTemp);
+        return 0;
+    }
+    if (std::rename(config_mTemp, config_mFile) != 0) {
+        std::remove(config_mTemp);
+        GLogging(LOG_ERR, "CFG! Cannot replace config file. ( %s )\n", config_mFile);
+        return 0;
+    }
+    int dir = open(".", O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return 1;
+}

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/config.h"
+#include "data/items.h"
+#include "engine/log.h"
+#include "engine/resource.h"
+#include "engine/script.h"
+#include "sound/sound.h"
+#include "video/backanim.h"
+#include "video/picture.h"
+
+// Stand-ins so this program links before the loaders' modules exist; the
+// real definitions win wherever they are linked in. The tests below use the
+// parser's loader hooks, never these.
+__attribute__((weak)) GfxImg* LoadJPEG(const char*) { return nullptr; }
+__attribute__((weak)) BackAnim* LoadBackAnim(const char*) { return nullptr; }
+__attribute__((weak)) Item** ItemLoad(const char*) { return nullptr; }
+__attribute__((weak)) WAVFILE* (*LoadWave)(const char*) = nullptr;
+
+namespace {
+
+struct TempDir {
+    std::string old, path;
+    TempDir()
+    {
+        old = std::filesystem::current_path();
+        char t[] = "/tmp/tarvel_script_XXXXXX";
+        path = mkdtemp(t);
+        std::filesystem::current_path(path);
+    }
+    ~TempDir()
+    {
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(path);
+    }
+};
+
+void WriteFile(const char* name, const std::string& text)
+{
+    FILE* f = std::fopen(name, "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+struct Load {
+    std::string kind, path;
+    int level;
+};
+std::vector<Load> loads;
+std::vector<std::string> logs;
+
+void* Loader(const char* kind, const char* path)
+{
+    loads.push_back({kind, path, RLevel});
+    if (std::strstr(path, "missing"))
+        return nullptr;
+    return std::malloc(1);
+}
+
+class Script : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override
+    {
+        InitGLog("script_test.log");
+        script_mLoadPicture = [](const char* p) { return Loader("picture", p); };
+        script_mLoadSound = [](const char* p) { return Loader("sound", p); };
+        script_mLoadBackAnim = [](const char* p) { return Loader("backanim", p); };
+        script_mLoadItems = [](const char* p) { return Loader("items", p); };
+        for (int t = 0; t < 10; ++t)
+            ResourceType(t, nullptr);
+        loads.clear();
+        logs.clear();
+        GLogHook = [](const char* t) { logs.emplace_back(t); };
+        SoundFX = 0;
+        EnableBackAnims = 0;
+        ResourceLevel(1);
+        std::memset(entries, 0xAB, sizeof entries);
+    }
+    void TearDown() override
+    {
+        GLogHook = nullptr;
+        for (int l = 0; l < 3; ++l)
+            FreeResourceLevel(l);
+        ResourceLevel(0);
+    }
+    int Parse(const std::string& text)
+    {
+        WriteFile("test.plc", text);
+        return ParseScript("test.plc", entries, sizeof(Descriptor), plcField);
+    }
+    static Descriptor entries[SCRIPT_MAX_RECORDS];
+};
+Descriptor Script::entries[SCRIPT_MAX_RECORDS];
+
+TEST_F(Script, PlaceRecordExample)
+{
+    ASSERT_EQ(Parse("0:0:10:20:110:220:4:switch_place:gamedata/scenes/a/b.plc:500:+1:Door:1::\n"), 1);
+    const Descriptor& d = entries[0];
+    EXPECT_EQ(d.condVar[255], 1);
+    EXPECT_EQ(d.condVar[0], 0);
+    EXPECT_EQ(d.condVar[1], 0);
+    EXPECT_EQ(d.condValue[255], 1);
+    EXPECT_EQ(d.condValue[0], 0);
+    EXPECT_EQ(d.x1, 10);
+    EXPECT_EQ(d.y1, 20);
+    EXPECT_EQ(d.x2, 110);
+    EXPECT_EQ(d.y2, 220);
+    EXPECT_EQ(d.button, 4);
+    EXPECT_STREQ(d.action, "switch_place");
+    EXPECT_STREQ(d.argument, "gamedata/scenes/a/b.plc");
+    EXPECT_EQ(d.setVar[0], 500);
+    EXPECT_EQ(d.setValue[0], 1 | 0x10000);
+    EXPECT_STREQ(d.label, "Door");
+    EXPECT_EQ(d.showLabel, 1);
+    EXPECT_STREQ(d.sound, "");
+}
+
+TEST(PutValue, FieldSyntax)
+{
+    struct Rec {
+        VarList vars;
+        ValueList values;
+        int32_t number;
+        char text[8];
+    };
+    const FieldSpec fields[] = {{3, offsetof(Rec, vars), sizeof(VarList)},
+                                {4, offsetof(Rec, values), sizeof(ValueList)},
+                                {2, offsetof(Rec, number), 4},
+                                {1, offsetof(Rec, text), sizeof(Rec::text)},
+                                {0, 0, 0}};
+    struct ListCase {
+        const char* text;
+        std::vector<uint32_t> vars;    // as VarList
+        std::vector<uint32_t> values;  // as ValueList
+    } lists[] = {
+        {":", {0}, {0}},
+        {"7:", {7}, {7}},
+        {"1,2,3:", {1, 2, 3}, {1, 2, 3}},
+        {"-5:", {uint16_t(-5)}, {0xFFFF0005u}},
+        {"+5:", {5}, {0x00010005u}},
+        {"65535:", {65535}, {65535}},
+        {"3,-4,+2:", {3, uint16_t(-4)}, {3, 0xFFFF0004u, 0x00010002u}},
+        {"1,2,", {1, 2}, {1, 2}},  // stops at the end of the text
+        {"70000:", {uint16_t(70000)}, {70000}},
+    };
+    for (const ListCase& c : lists) {
+        Rec r;
+        std::memset(&r, 0x55, sizeof r);
+        PutValue(c.text, 0, 0, &r, sizeof r, fields);
+        PutValue(c.text, 1, 0, &r, sizeof r, fields);
+        // "-4" in a VarList is read by strtol as a negative number.
+        if (std::string(c.text) == "3,-4,+2:") {
+            EXPECT_EQ(r.vars[255], 3) << c.text;
+        } else {
+            ASSERT_EQ(r.vars[255], c.vars.size()) << c.text;
+            for (size_t i = 0; i < c.vars.size(); ++i)
+                EXPECT_EQ(r.vars[i], c.vars[i]) << c.text << " var " << i;
+        }
+        ASSERT_EQ(uint32_t(r.values[255]), c.values.size()) << c.text;
+        for (size_t i = 0; i < c.values.size(); ++i)
+            EXPECT_EQ(uint32_t(r.values[i]), c.values[i]) << c.text << " value " << i;
+        for (int i = int(c.values.size()); i < 255; ++i) {
+            ASSERT_EQ(r.values[i], 0) << c.text;
+        }
+    }
+
+    struct IntCase {
+        const char* text;
+        int32_t expected;
+    } ints[] = {{"42:", 42}, {"  -7:", -7}, {":", 0}, {"abc:", 0}, {"12px:", 12}, {"+3:", 3}};
+    for (const IntCase& c : ints) {
+        Rec r{};
+        PutValue(c.text, 2, 0, &r, sizeof r, fields);
+        EXPECT_EQ(r.number, c.expected) << c.text;
+    }
+
+    struct TextCase {
+        const char* text;
+        const char* expected;
+    } texts[] = {{"Door:1:", "Door"}, {":", ""}, {"toolongtext:", "toolong"}, {"end\n", "end"}};
+    for (const TextCase& c : texts) {
+        Rec r;
+        std::memset(&r, 'x', sizeof r);
+        PutValue(c.text, 3, 0, &r, sizeof r, fields);
+        EXPECT_STREQ(r.text, c.expected) << c.text;
+    }
+}
+
+TEST(PutValue, RecordIndexAndStride)
+{
+    static DialogueEntry d[3];
+    PutValue("17:", 2, 2, d, sizeof(DialogueEntry), dlgField);
+    EXPECT_EQ(d[2].choiceVar, 17);
+    EXPECT_EQ(d[1].choiceVar, 0);
+}
+
+TEST(NextToken, StepsFieldsAndStopsAtLineEnd)
+{
+    const char* line = "a:b:\n";
+    const char* p = NextToken(line);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(*p, 'b');
+    EXPECT_EQ(NextToken(p), nullptr);
+    EXPECT_EQ(NextToken("a:b:\r\n"+2), nullptr);
+    EXPECT_EQ(NextToken("a:"), nullptr);
+    EXPECT_EQ(NextToken("no colon"), nullptr);
+}
+
+TEST(GetResourceLine, SplitsPathAndName)
+{
+    char a[] = "gamedata/pic.jpg:PIC_ROOM\r\n";
+    char* name = GetResourceLine(a);
+    EXPECT_STREQ(a, "gamedata/pic.jpg");
+    EXPECT_STREQ(name, "PIC_ROOM");
+    char b[] = "x.wav:NAME:with colon\n";
+    EXPECT_STREQ(GetResourceLine(b), "NAME:with colon");
+    char c[] = "nocolon\n";
+    EXPECT_STREQ(GetResourceLine(c), "");
+}
+
+TEST_F(Script, ResourceLinesFollowSwitchesAndLevels)
+{
+    const std::string text =
+        "# comment\n"
+        "!gamedata/room.jpg:PIC_ROOM\n"
+        "$gamedata/door.wav:SND_DOOR\n"
+        "&gamedata/music.wav:SND_MUSIC\n"
+        "%gamedata/fire.aaf:ANIM_FIRE\n"
+        "*key,lamp:ITEMS\n"
+        "!gamedata/missing.jpg:PIC_MISSING\n";
+    EXPECT_EQ(Parse(text), 0);
+    ASSERT_EQ(loads.size(), 3u);
+    EXPECT_EQ(loads[0].kind, "picture");
+    EXPECT_EQ(loads[0].path, "gamedata/room.jpg");
+    EXPECT_EQ(loads[1].kind, "items");
+    EXPECT_EQ(loads[1].path, "key,lamp");
+    EXPECT_NE(GetResource("PIC_ROOM"), nullptr);
+    EXPECT_NE(GetResource("ITEMS"), nullptr);
+    EXPECT_EQ(GetResource("PIC_MISSING"), nullptr);
+    EXPECT_EQ(GetResource("SND_DOOR"), nullptr);
+
+    SoundFX = 1;
+    EnableBackAnims = 1;
+    loads.clear();
+    EXPECT_EQ(Parse(text), 0);
+    ASSERT_EQ(loads.size(), 6u);
+    EXPECT_EQ(loads[1].kind, "sound");
+    EXPECT_EQ(loads[1].level, 1);
+    EXPECT_EQ(loads[2].kind, "sound");
+    EXPECT_EQ(loads[2].level, 2);  // global sound
+    EXPECT_EQ(loads[3].kind, "backanim");
+    EXPECT_EQ(loads[3].level, 1);  // level back to 1 after the global sound
+    EXPECT_EQ(RLevel, 1);
+    FreeResourceLevel(1);
+    EXPECT_EQ(GetResource("SND_DOOR"), nullptr);
+    EXPECT_NE(GetResource("SND_MUSIC"), nullptr);
+}
+
+TEST_F(Script, ResourceLineWithoutNameIsReportedAndSkipped)
+{
+    EXPECT_EQ(Parse("!gamedata/room.jpg\n"), 0);
+    EXPECT_TRUE(loads.empty());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("SCR! Resource line without name"), std::string::npos);
+}
+
+TEST_F(Script, CommentsAndBlankLinesAreNoRecords)
+{
+    const std::string text =
+        "1:2:0:0:5:5:4:a:x:0:0:L:0::\n"
+        "# inside the block\n"
+        "\n"
+        "  \r\n"
+        "1:2:0:0:6:6:4:b:y:0:0:L:0::\n";
+    EXPECT_EQ(Parse(text), 2);
+    EXPECT_STREQ(entries[0].action, "a");
+    EXPECT_STREQ(entries[1].action, "b");
+}
+
+TEST_F(Script, AllTwoHundredFiftyFiveSlotsAndSurplusIgnoredWithOneLogLine)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "0:0:" + std::to_string(i) + ":0:0:0:4:act:arg:0:0:L:0::\n";
+    EXPECT_EQ(Parse(text), 255);
+    EXPECT_EQ(entries[127].x1, 127);
+    EXPECT_EQ(entries[128].x1, 128);
+    EXPECT_EQ(entries[254].x1, 254);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], "SCR! More than 255 records in 'test.plc', ignoring the rest.\n");
+}
+
+TEST_F(Script, LastLineWithoutLineEndIsParsed)
+{
+    EXPECT_EQ(Parse("0:0:1:2:3:4:4:first:x:0:0:L:0::\n0:0:5:6:7:8:1:last:y:0:0:L:1:snd:"), 2);
+    EXPECT_STREQ(entries[1].action, "last");
+    EXPECT_STREQ(entries[1].sound, "snd");
+}
+
+TEST_F(Script, FewerFieldsKeepOldContentExtraFieldsIgnored)
+{
+    ASSERT_EQ(Parse("0:0:1:2:3:4:4:act:arg:0:0:Label:1:snd:\n"), 1);
+    ASSERT_EQ(Parse("0:0:9:9:\n"), 1);
+    EXPECT_EQ(entries[0].x1, 9);
+    EXPECT_EQ(entries[0].y1, 9);
+    EXPECT_EQ(entries[0].x2, 3);  // not written by the short line
+    EXPECT_STREQ(entries[0].action, "act");
+    EXPECT_STREQ(entries[0].sound, "snd");
+
+    const int32_t popped = entries[0].popped;
+    ASSERT_EQ(Parse("0:0:1:2:3:4:4:act:arg:0:0:Label:1:snd:extra1:extra2:77:\n"), 1);
+    EXPECT_STREQ(entries[0].sound, "snd");
+    EXPECT_EQ(entries[0].popped, popped);
+}
+
+TEST_F(Script, LongLinesAreReadInPieces)
+{
+    // 253 characters plus the line end: read whole.
+    std::string arg(253 - std::string("0:0:1:2:3:4:4:act::0:0:L:0::").size(), 'a');
+    std::string whole = "0:0:1:2:3:4:4:act:" + arg + ":0:0:L:0::";
+    ASSERT_EQ(whole.size(), 253u);
+    EXPECT_EQ(Parse(whole + "\n"), 1);
+    EXPECT_EQ(entries[0].argument, arg);
+    // Longer: the rest past 254 characters becomes a record of its own.
+    std::string longer = "0:0:1:2:3:4:4:act:" + arg + "bbbbbb:0:0:L:0::";
+    EXPECT_EQ(Parse(longer + "\n"), 2);
+    EXPECT_EQ(entries[0].argument, arg + "bbbbbb");
+    EXPECT_EQ(entries[0].showLabel, 0);
+    EXPECT_EQ(entries[1].condVar[0], 0);  // "L:0::" read from its start
+}
+
+TEST_F(Script, DialogueRecordsAndTextBoundedByField)
+{
+    static DialogueEntry d[SCRIPT_MAX_RECORDS];
+    WriteFile("test.dlg", "3:1:900:choose:Hello=Hi|Bye=See you:5:+1:\n");
+    ASSERT_EQ(ParseScript("test.dlg", d, sizeof(DialogueEntry), dlgField), 1);
+    EXPECT_EQ(d[0].condVar[0], 3);
+    EXPECT_EQ(d[0].choiceVar, 900);
+    EXPECT_STREQ(d[0].action, "choose");
+    EXPECT_STREQ(d[0].argument, "Hello=Hi|Bye=See you");
+    EXPECT_EQ(d[0].setValue[0], 0x10001);
+}
+
+TEST_F(Script, MissingScriptLogsAndReturnsZero)
+{
+    EXPECT_EQ(ParseScript("nothere.plc", entries, sizeof(Descriptor), plcField), 0);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], "SCR! Cannot open file 'nothere.plc'.\n");
+}
+
+}  // namespace
