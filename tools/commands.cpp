@@ -11,6 +11,10 @@
 const KitCommand* kit_Commands()
 {
     static const KitCommand table[] = {
+        {"font", "build ZFON font files from TTF/OTF/BDF/PCF, show text in a font", kit_Font},
+        {"pack", "pack a game directory into gamedata.idx and package files", kit_Pack},
+        {"list", "list the entries of a package index", kit_List},
+        {"unpack", "extract the entries of a package index", kit_Unpack},
         {nullptr, nullptr, nullptr},
     };
     return table;
