@@ -1,0 +1,305 @@
+// Mixer logic shared by the SDL driver and the tests: channel allocation,
+// solo mode, the queue ring and the audio callback.
+#include "sound/mixer.h"
+
+#include <climits>
+#include <cstring>
+
+#include "engine/log.h"
+#include "sound/wav.h"
+
+void (*SoundExit)() = nullptr;
+WAVFILE* (*LoadWave)(const char* path) = nullptr;
+void (*CloseWave)(WAVFILE* sound) = nullptr;
+int (*AddSound)(WAVFILE* sound, int loop) = nullptr;
+int (*QueueSound)(WAVFILE* sound, int loop) = nullptr;
+int (*PlaySound)(WAVFILE* sound, int loop) = nullptr;
+void (*StopSound)(WAVFILE* sound, int mode) = nullptr;
+int (*SoundStatus)(WAVFILE* sound) = nullptr;
+void (*SoundPause)() = nullptr;
+void (*SoundContinue)() = nullptr;
+void (*SoundFadeOut)() = nullptr;
+
+std::array<SoundChannel, SOUND_CHANNELS> sound_mChannel = {};
+std::array<SoundChannel, SOUND_QUEUESIZE> sound_mQueue = {};
+int sound_mQueueTail = 0;
+int sound_mQueueHead = 0;
+int sound_mQueueFull = 0;
+int sound_mSolo = -1;
+
+const SoundOps* sound_mInfo = nullptr;
+
+static void NoLock() {}
+
+SoundMixKernel sound_mMix = SoundMixPlain;
+void (*sound_mLock)() = NoLock;
+void (*sound_mUnlock)() = NoLock;
+
+namespace {
+struct SoundLockGuard {
+    SoundLockGuard() { sound_mLock(); }
+    ~SoundLockGuard() { sound_mUnlock(); }
+    SoundLockGuard(const SoundLockGuard&) = delete;
+    SoundLockGuard& operator=(const SoundLockGuard&) = delete;
+};
+}  // namespace
+
+void SoundMixPlain(uint8_t* dst, const uint8_t* src, uint32_t len)
+{
+    for (uint32_t i = 0; i < len; i++) {
+        int v = (int(dst[i]) - 128) + (int(src[i]) - 128);
+        v = v < -128 ? -128 : (v > 127 ? 127 : v);
+        dst[i] = uint8_t(v + 128);
+    }
+}
+
+void SoundMixerReset()
+{
+    sound_mChannel = {};
+    sound_mQueue = {};
+    sound_mQueueTail = sound_mQueueHead = sound_mQueueFull = 0;
+    sound_mSolo = -1;
+}
+
+static bool QueueEmpty()
+{
+    return sound_mQueueHead == sound_mQueueTail && !sound_mQueueFull;
+}
+
+static void QueueClear()
+{
+    sound_mQueueTail = sound_mQueueHead = sound_mQueueFull = 0;
+}
+
+// Sizes above the channel's signed count are cut (the loader's limit keeps
+// real sounds far below it).
+static int32_t PassLength(const WAVFILE* s)
+{
+    return s->size > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(s->size);
+}
+
+static void Rewind(SoundChannel& c)
+{
+    c.position = c.sound->data;
+    c.remaining = PassLength(c.sound);
+}
+
+static void Start(SoundChannel& c, WAVFILE* sound, int loop)
+{
+    c.sound = sound;
+    c.loop = loop;
+    c.flags &= ~SOUND_CHAN_STOPPING;
+    Rewind(c);
+}
+
+// A channel is taken only when nothing will sound on it again by itself: a
+// looping sound between two passes, the solo channel (which restarts) and
+// the queue channel with entries waiting are not free.
+static bool ChannelFree(int i)
+{
+    const SoundChannel& c = sound_mChannel[i];
+    if (c.remaining != 0 || c.loop != 0 || i == sound_mSolo)
+        return false;
+    return !((c.flags & SOUND_CHAN_QUEUE) && !QueueEmpty());
+}
+
+static int FreeChannel()
+{
+    for (int i = 0; i < SOUND_CHANNELS; i++)
+        if (ChannelFree(i))
+            return i;
+    return -1;
+}
+
+static void MixChannel(SoundChannel& c, uint8_t* stream, int len)
+{
+    const int32_t n = len < c.remaining ? len : c.remaining;
+    if (n <= 0 || !c.position)
+        return;
+    sound_mMix(stream, c.position, uint32_t(n));
+    c.position += n;
+    c.remaining -= n;
+}
+
+void SoundMix_sdl(void*, uint8_t* stream, int len)
+{
+    if (!stream || len <= 0)
+        return;
+    std::memset(stream, 0x80, size_t(len));  // unsigned 8-bit silence
+
+    if (sound_mSolo >= SOUND_CHANNELS)
+        sound_mSolo = -1;
+    if (sound_mSolo >= 0) {
+        SoundChannel& c = sound_mChannel[sound_mSolo];
+        if (c.remaining == 0) {
+            if (c.loop || (c.flags & SOUND_CHAN_STOPPING) || !c.sound) {
+                sound_mSolo = -1;
+                return;
+            }
+            Rewind(c);
+        }
+        MixChannel(c, stream, len);
+        return;
+    }
+
+    for (SoundChannel& c : sound_mChannel) {
+        if (c.remaining == 0 && (c.flags & SOUND_CHAN_QUEUE) && !QueueEmpty()) {
+            const SoundChannel& e = sound_mQueue[sound_mQueueHead];
+            if (e.sound)
+                Start(c, e.sound, e.loop);
+            sound_mQueueHead = (sound_mQueueHead + 1) % SOUND_QUEUESIZE;
+            sound_mQueueFull = 0;
+        }
+        if (c.remaining == 0 && c.loop && c.sound)
+            Rewind(c);
+        MixChannel(c, stream, len);
+    }
+}
+
+WAVFILE* SoundLoad_sdl(const char* path)
+{
+    return WaveLoad(path);
+}
+
+int SoundAdd_sdl(WAVFILE* sound, int loop)
+{
+    if (!sound)
+        return 0;
+    SoundLockGuard lock;
+    const int i = FreeChannel();
+    if (i < 0)
+        return 0;
+    Start(sound_mChannel[i], sound, loop);
+    return i + 1;
+}
+
+int SoundPlay_sdl(WAVFILE* sound, int loop)
+{
+    if (!sound)
+        return 0;
+    SoundLockGuard lock;
+    const int i = FreeChannel();
+    if (i < 0)
+        return 0;
+    Start(sound_mChannel[i], sound, loop);
+    sound_mSolo = i;
+    return i + 1;
+}
+
+int SoundQueue_sdl(WAVFILE* sound, int loop)
+{
+    if (!sound)
+        return 0;
+    int full = -1;
+    {
+        SoundLockGuard lock;
+        for (int i = 0; i < SOUND_CHANNELS; i++) {
+            if (!(sound_mChannel[i].flags & SOUND_CHAN_QUEUE))
+                continue;
+            if (sound_mQueueTail == sound_mQueueHead && sound_mQueueFull) {
+                full = sound_mQueueTail;
+                break;
+            }
+            SoundChannel& e = sound_mQueue[sound_mQueueTail];
+            e.sound = sound;
+            e.loop = loop;
+            sound_mQueueTail = (sound_mQueueTail + 1) % SOUND_QUEUESIZE;
+            sound_mQueueFull = 1;
+            return i + 1;
+        }
+        if (full < 0) {
+            const int i = FreeChannel();
+            if (i < 0)
+                return 0;
+            Start(sound_mChannel[i], sound, loop);
+            sound_mChannel[i].flags |= SOUND_CHAN_QUEUE;
+            return i + 1;
+        }
+    }
+    // Logged outside the lock: the log opens a file.
+    GLogging(LOG_MSG, "SND! Queue full ( tail %i head %i )\n", full, full);
+    return 0;
+}
+
+static void StopLocked(WAVFILE* sound, int mode)
+{
+    for (int i = 0; i < SOUND_CHANNELS; i++) {
+        SoundChannel& c = sound_mChannel[i];
+        if (c.sound != sound)
+            continue;
+        c.loop = 0;
+        if (mode == 0) {
+            c.remaining = 0;
+            // A stopped solo channel would otherwise start again, alone, for ever.
+            if (i == sound_mSolo)
+                sound_mSolo = -1;
+        } else {
+            c.flags |= SOUND_CHAN_STOPPING;
+        }
+        if (c.flags & SOUND_CHAN_QUEUE)
+            QueueClear();
+    }
+}
+
+void SoundStop_sdl(WAVFILE* sound, int mode)
+{
+    if (!sound)
+        return;
+    SoundLockGuard lock;
+    StopLocked(sound, mode);
+}
+
+int SoundStatus_sdl(WAVFILE* sound)
+{
+    if (!sound)
+        return 0;
+    SoundLockGuard lock;
+    for (const SoundChannel& c : sound_mChannel)
+        if (c.sound == sound && (c.remaining != 0 || c.loop != 0))
+            return 1;
+    return 0;
+}
+
+// Removes the ring entries of `sound`, keeping the others in order.
+static void QueueDrop(WAVFILE* sound)
+{
+    int count = QueueEmpty() ? 0
+                : sound_mQueueTail == sound_mQueueHead
+                    ? SOUND_QUEUESIZE
+                    : (sound_mQueueTail - sound_mQueueHead + SOUND_QUEUESIZE) % SOUND_QUEUESIZE;
+    int kept = 0;
+    for (int k = 0; k < count; k++) {
+        const SoundChannel e = sound_mQueue[(sound_mQueueHead + k) % SOUND_QUEUESIZE];
+        if (e.sound == sound)
+            continue;
+        sound_mQueue[(sound_mQueueHead + kept) % SOUND_QUEUESIZE] = e;
+        kept++;
+    }
+    if (kept == count)
+        return;
+    for (int k = kept; k < count; k++)
+        sound_mQueue[(sound_mQueueHead + k) % SOUND_QUEUESIZE] = {};
+    sound_mQueueTail = (sound_mQueueHead + kept) % SOUND_QUEUESIZE;
+    sound_mQueueFull = kept > 0;
+}
+
+void SoundClose_sdl(WAVFILE* sound)
+{
+    if (sound) {
+        // Nothing may point at the sound once it is freed: not a channel
+        // (which keeps its sound after the end), not the solo index, not the
+        // ring.
+        SoundLockGuard lock;
+        StopLocked(sound, 0);
+        for (SoundChannel& c : sound_mChannel) {
+            if (c.sound == sound) {
+                c.sound = nullptr;
+                c.position = nullptr;
+            }
+        }
+        QueueDrop(sound);
+    }
+    WaveClose(sound);
+}
+
+void SoundFadeOut_sdl() {}
