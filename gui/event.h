@@ -39,6 +39,13 @@ extern EventSource* evt_mSource;
 // Set by a quit event or a SIGINT/SIGTERM handler; the main thread runs the
 // clean shutdown at its next poll.
 extern volatile sig_atomic_t gui_mQuitRequested;
+// Run on the main thread by evt_HandleOne/evt_WaitOne for a quit event or a
+// pending gui_mQuitRequested; the engine's handler shuts down and exits.
+// Null by default: a quit request is then dropped and the game goes on.
+extern void (*gui_mQuitHandler)();
+// Nonzero while the display is full screen: the pointer then moves by
+// relative motion. Set by the back end.
+extern int gui_mFullscreen;
 
 // Applies one event to the mouse and keyboard state; returns mask & 1 for a
 // mouse event, mask & 2 for a key event, else 0.

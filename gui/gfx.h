@@ -61,5 +61,19 @@ int gfx_GetBpp();
 int gfx_GetColors();
 void gfx_GetVirtualOffset(int* x, int* y);
 
+// Copies image rows top..bottom-1, columns left..right-1 to the page with
+// their top-left corner at (x, y); clipped to the image and the page.
+void gfx_DisplayImgRect(int x, int y, const GfxImg* image, int left, int top, int right, int bottom);
+// The same as a sprite: pixels of value 0 leave the page unchanged.
+void gfx_DisplaySpriteRect(int x, int y, const GfxImg* image, int left, int top, int right, int bottom);
+// Fills a display record with the fixed 640 x 480 window on a 1024 x 768
+// page (no page, no operations); the back end and headless tests use it.
+void gfx_InitInfo(GfxInfo* info);
+// Writes the screen (the page window at the scroll offsets) of gfx_mVPage
+// as a 24-bit BMP file. 1 on success, 0 after a log line.
+int gfx_WriteScreenBMP(const char* path);
+// Same, from any page and offsets (the writer behind gfx_WriteScreenBMP).
+int gfx_WritePageBMP(const char* path, const GfxPage* page, int virtualX, int virtualY);
+
 // Resource-registry free function for pictures (type 2).
 inline void gfx_FreeImgResource(void* p) { gfx_FreeImg(static_cast<GfxImg*>(p)); }

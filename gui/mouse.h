@@ -51,3 +51,7 @@ int keyboard_GetKey();
 void keyboard_SetKeymapEntry(int code, int plain, int shift, int ctrlAlt);
 void keyboard_ClearKeymapK(KeymapEntry* keymap);
 int keyboard_ClearBuffer();
+
+// Fills a mouse record: centre of the limits, no button, edge scrolling on,
+// no operations. The back end and headless tests use it.
+void mouse_InitInfo(MouseInfo* info, int minX, int minY, int maxX, int maxY);

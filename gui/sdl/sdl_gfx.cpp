@@ -1,0 +1,231 @@
+// SDL2 display: a 640 x 480 logical screen in a window (or desktop full
+// screen), scaled by whole numbers, fed from the page through a streaming
+// RGB565 texture.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "data/config.h"
+#include "engine/log.h"
+#include "gui/event.h"
+#include "gui/gfx.h"
+#include "gui/mouse.h"
+#include "gui/sdl/sdl_backend.h"
+#include "gui/sdl/sdl_events.h"
+
+uint32_t sdl_flags = 0;
+
+static SDL_Window* sdl_mWindow = nullptr;
+static SDL_Renderer* sdl_mRenderer = nullptr;
+static SDL_Texture* sdl_mTexture = nullptr;
+static int gfx_mOwnPage = 0;
+static int sdl_mScale = 0;
+
+constexpr int SDL_MAX_AUTO_SCALE = 3;
+constexpr int SDL_MAX_SCALE = 4;
+
+int sdl_ChooseScale(int configured, int desktopW, int desktopH)
+{
+    if (configured >= 1 && configured <= SDL_MAX_SCALE)
+        return configured;
+    for (int s = SDL_MAX_AUTO_SCALE; s > 1; --s)
+        if (GFX_SCREEN_W * s <= desktopW && GFX_SCREEN_H * s <= desktopH)
+            return s;
+    return 1;
+}
+
+int sdl_CurrentScale() { return sdl_mWindow ? sdl_mScale : 0; }
+
+static void sdl_DestroyWindow()
+{
+    if (sdl_mTexture)
+        SDL_DestroyTexture(sdl_mTexture);
+    if (sdl_mRenderer)
+        SDL_DestroyRenderer(sdl_mRenderer);
+    if (sdl_mWindow)
+        SDL_DestroyWindow(sdl_mWindow);
+    sdl_mTexture = nullptr;
+    sdl_mRenderer = nullptr;
+    sdl_mWindow = nullptr;
+}
+
+static int sdl_OpenWindow()
+{
+    SDL_Rect desk{0, 0, GFX_SCREEN_W, GFX_SCREEN_H};
+    if (SDL_GetDisplayUsableBounds(0, &desk) != 0) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+            desk.w = mode.w;
+            desk.h = mode.h;
+        }
+    }
+    sdl_mScale = sdl_ChooseScale(Scale, desk.w, desk.h);
+    sdl_mWindow = SDL_CreateWindow("tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W * sdl_mScale,
+                                   GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_RESIZABLE);
+    if (sdl_mWindow)
+        sdl_mRenderer = SDL_CreateRenderer(sdl_mWindow, -1, 0);
+    if (sdl_mRenderer) {
+        // Mouse events then arrive in logical 640 x 480 coordinates.
+        SDL_RenderSetLogicalSize(sdl_mRenderer, GFX_SCREEN_W, GFX_SCREEN_H);
+        SDL_RenderSetIntegerScale(sdl_mRenderer, SDL_TRUE);
+        sdl_mTexture = SDL_CreateTexture(sdl_mRenderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                         GFX_SCREEN_W, GFX_SCREEN_H);
+    }
+    if (!sdl_mTexture) {
+        GLogging(LOG_ERR, "GUI! SDL(GFX) Cannot set video mode: %s\n", SDL_GetError());
+        sdl_DestroyWindow();
+        return 0;
+    }
+    // Black until the first blit.
+    SDL_SetRenderDrawColor(sdl_mRenderer, 0, 0, 0, 255);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(sdl_mTexture, nullptr, &pixels, &pitch) == 0) {
+        std::memset(pixels, 0, size_t(pitch) * GFX_SCREEN_H);
+        SDL_UnlockTexture(sdl_mTexture);
+    }
+    return 1;
+}
+
+int gfx_Init_sdl(const char* argument)
+{
+    const bool full = argument && std::strcmp(argument, "full") == 0;
+    sdl_flags = full ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
+
+    // The engine installs its own SIGINT/SIGTERM handling.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
+        GLogging(LOG_ERR, "GUI! SDL(GFX) Init error: %s.\n", SDL_GetError());
+        return 0;
+    }
+    static bool quitRegistered = false;
+    if (!quitRegistered) {
+        std::atexit(SDL_Quit);
+        quitRegistered = true;
+    }
+    if (!sdl_OpenWindow()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+
+    auto* info = static_cast<GfxInfo*>(std::calloc(1, sizeof(GfxInfo)));
+    if (!info) {
+        GLogging(LOG_MSG, "GUI! SDL(GFX): Error allocating info struct.\n");
+        sdl_DestroyWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    gfx_InitInfo(info);
+    gfx_mInfo = info;
+    info->blit = gfx_Blit_sdl;
+    info->exit = gfx_Exit_sdl;
+    info->pollEvent = PollEvent_sdl;
+    info->vPage = gfx_AllocNewPage();
+    if (!info->vPage) {
+        // Drawing needs a page: without one the display is not usable.
+        gfx_Exit_sdl();
+        return 0;
+    }
+    gfx_mOwnPage = 1;
+    std::memset(info->vPage, 0, size_t(info->pageBytes));
+
+    SDL_ShowCursor(SDL_DISABLE);
+    gui_mFullscreen = full ? 1 : 0;
+    if (full)
+        SDL_SetRelativeMouseMode(SDL_TRUE);
+    if (!evt_mSource)
+        evt_mSource = &sdl_mEventSource;
+
+    GLogging(LOG_MSG, "GUI! SDL(GFX): %dx%dx%d (%d byte) Page = %ld bytes, fullscreen: %s\n", info->realXSize,
+             info->realYSize, info->colors, info->bpp, long(info->screenBytes), full ? "Yes" : "No");
+    GLogging(LOG_MSG, "GUI! SDL(GFX): window scale %d (video driver %s)\n", sdl_mScale,
+             SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?");
+    return 1;
+}
+
+void gfx_Exit_sdl()
+{
+    if (gfx_mInfo && gfx_mOwnPage)
+        gfx_FreePage(gfx_mInfo->vPage);
+    gfx_mOwnPage = 0;
+    if (gfx_mInfo && gfx_mVPage == gfx_mInfo->vPage)
+        gfx_mVPage = nullptr;
+    std::free(gfx_mInfo);
+    gfx_mInfo = nullptr;
+    if (evt_mSource == &sdl_mEventSource)
+        evt_mSource = nullptr;
+    if (sdl_mWindow) {
+        SDL_SetRelativeMouseMode(SDL_FALSE);
+        sdl_DestroyWindow();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    gui_mFullscreen = 0;
+}
+
+int GUI_Init_sdl(const char* argument)
+{
+    if (!gfx_Init_sdl(argument))
+        return 0;
+    if (!mouse_Init_sdl(0, 0, gfx_mInfo->realXSize, gfx_mInfo->realYSize))
+        return 0;
+    return keyboard_Init_sdl();
+}
+
+void sdl_Present()
+{
+    if (!sdl_mRenderer)
+        return;
+    SDL_RenderClear(sdl_mRenderer);
+    SDL_RenderCopy(sdl_mRenderer, sdl_mTexture, nullptr, nullptr);
+    SDL_RenderPresent(sdl_mRenderer);
+}
+
+void gfx_Blit_sdl(uint16_t* page)
+{
+    if (!page || !sdl_mTexture || !gfx_mInfo)
+        return;
+    const GfxInfo* g = gfx_mInfo;
+    // The window must lie inside the page whatever the offsets say.
+    const int vx = g->virtualX < 0 ? 0 : g->virtualX > g->xSize - g->realXSize ? g->xSize - g->realXSize : g->virtualX;
+    const int vy = g->virtualY < 0 ? 0 : g->virtualY > g->ySize - g->realYSize ? g->ySize - g->realYSize : g->virtualY;
+    SDL_UpdateTexture(sdl_mTexture, nullptr, page + size_t(vy) * size_t(g->xSize) + size_t(vx),
+                      g->xSize * int(sizeof(uint16_t)));
+    sdl_Present();
+}
+
+void sdl_ToggleFullscreen()
+{
+    if (!sdl_mWindow)
+        return;
+    const bool full = !gui_mFullscreen;
+    if (SDL_SetWindowFullscreen(sdl_mWindow, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        GLogging(LOG_ERR, "GUI! SDL(GFX) Cannot switch full screen: %s\n", SDL_GetError());
+        return;
+    }
+    gui_mFullscreen = full ? 1 : 0;
+    sdl_flags = full ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
+    SDL_SetRelativeMouseMode(full ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(SDL_DISABLE);
+    GLogging(LOG_MSG, "GUI! SDL(GFX): fullscreen: %s\n", full ? "Yes" : "No");
+    sdl_Present();
+}
+
+int sdl_SaveScreenshot()
+{
+    char name[32];
+    for (int n = 1; n <= 9999; ++n) {
+        std::snprintf(name, sizeof name, "tarvel%04d.bmp", n);
+        if (access(name, F_OK) == 0)
+            continue;
+        if (!gfx_WriteScreenBMP(name))
+            return 0;
+        GLogging(LOG_MSG, "GUI! Screen written to %s\n", name);
+        return 1;
+    }
+    GLogging(LOG_ERR, "GUI! No free screen shot name left.\n");
+    return 0;
+}
