@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/config.h"
+#include "engine/log.h"
+
+namespace {
+
+struct TempDir {
+    std::string old, path;
+    TempDir()
+    {
+        old = std::filesystem::current_path();
+        char t[] = "/tmp/tarvel_config_XXXXXX";
+        path = mkdtemp(t);
+        std::filesystem::current_path(path);
+    }
+    ~TempDir()
+    {
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(path);
+    }
+};
+
+void WriteFile(const char* name, const std::string& text)
+{
+    std::ofstream f(name, std::ios::binary);
+    f << text;
+}
+
+std::string ReadFile(const char* name)
+{
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class Config : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::vector<std::string> logs;
+    void SetUp() override
+    {
+        InitGLog("config_test.log");
+        ConfigDefaults();
+        static std::vector<std::string>* sink;
+        sink = &logs;
+        GLogHook = [](const char* t) { sink->emplace_back(t); };
+    }
+    void TearDown() override
+    {
+        GLogHook = nullptr;
+        ConfigDefaults();
+    }
+    int Load(const std::string& text)
+    {
+        WriteFile("thetarvel.rc", text);
+        return LoadConfig();
+    }
+};
+
+TEST_F(Config, DefaultsAtProgramLoad)
+{
+    EXPECT_STREQ(KeymapFile, "");
+    EXPECT_EQ(EnableBackAnims, 0);
+    EXPECT_EQ(Animations, 0);
+    EXPECT_EQ(Videomode, 1);
+    EXPECT_EQ(AAF_GetVideomode(), 1);
+    EXPECT_EQ(SoundFX, 0);
+    EXPECT_EQ(Speech, 1);
+    EXPECT_STREQ(TarvelDir, ".");
+    EXPECT_STREQ(SndDriver, "oss");
+    EXPECT_STREQ(SndDevice, "/dev/dsp");
+    EXPECT_STREQ(Display, "svga");
+    EXPECT_STREQ(DisplayArg, "auto");
+    EXPECT_EQ(Scale, 0);
+}
+
+TEST_F(Config, SwitchAndNumberLines)
+{
+    struct Case {
+        const char* line;
+        int* setting;
+        int expected;
+    } cases[] = {
+        {"SOUND = YES\n", &SoundFX, 1},
+        {"sound=2\n", &SoundFX, 2},
+        {"sound = on\n", &SoundFX, 0},
+        {"sound\tno\n", &SoundFX, 0},
+        {"sound yes\n", &SoundFX, 0},  // no "=": switches become 0
+        {"  sound = yes\n", &SoundFX, 7},  // not at the line's start: ignored
+        {"soundfx = yes\n", &SoundFX, 7},  // another word
+        {"backanims = yes # comment\n", &EnableBackAnims, 1},
+        {"backanims = yes#comment\n", &EnableBackAnims, 1},
+        {"animations = 1\n", &Animations, 1},
+        {"videomode = 3\n", &Videomode, 3},
+        {"videomode = 9\n", &Videomode, 9},  // not checked here
+        {"speech = 3\n", &Speech, 3},
+        {"speech =\n", &Speech, 0},
+        {"scale = 2\n", &Scale, 2},
+        {"scale = 5\n", &Scale, 0},
+        {"SoundDriver = sdl\n", &SoundFX, 7},  // only the driver changes
+        {"sound = no\nsound = yes\n", &SoundFX, 1},  // the last line wins
+        {"sound = -3\n", &SoundFX, -3},
+    };
+    for (const Case& c : cases) {
+        ConfigDefaults();
+        *c.setting = 7;
+        ASSERT_EQ(Load(c.line), 1) << c.line;
+        EXPECT_EQ(*c.setting, c.expected) << c.line;
+    }
+}
+
+TEST_F(Config, TextLines)
+{
+    ASSERT_EQ(Load("# settings\n"
+                   "keymap = my.keys\n"
+                   "TarvelDir=/games/tarvel   # where\n"
+                   "SoundDriver = sdl\n"
+                   "SoundDevice = default\n"
+                   "DisplayDriver = sdl\n"
+                   "DisplayArg\n"  // no "=": text unchanged
+                   "\n"
+                   "unknown = 5\n"),
+              1);
+    EXPECT_STREQ(KeymapFile, "my.keys");
+    EXPECT_STREQ(TarvelDir, "/games/tarvel");
+    EXPECT_STREQ(SndDriver, "sdl");
+    EXPECT_STREQ(SndDevice, "default");
+    EXPECT_STREQ(Display, "sdl");
+    EXPECT_STREQ(DisplayArg, "auto");
+    EXPECT_EQ(SoundFX, 0);
+}
+
+TEST_F(Config, LongValuesAreBoundedByTheSetting)
+{
+    std::string longName(200, 'k');
+    ASSERT_EQ(Load("keymap = " + longName + "\n"), 1);
+    EXPECT_EQ(std::string(KeymapFile), longName.substr(0, sizeof KeymapFile - 1));
+    // A key name inside the rest of an over-long line is not a key.
+    ASSERT_EQ(Load("#" + std::string(253, 'x') + "sound = 1\n"), 1);
+    EXPECT_EQ(SoundFX, 0);
+}
+
+TEST_F(Config, GetConfigLine)
+{
+    char dest[256] = "unchanged";
+    EXPECT_EQ(GetConfigLine("key = value rest\n", dest), 255);
+    EXPECT_STREQ(dest, "value");
+    EXPECT_EQ(GetConfigLine("key value\n", dest), 0);
+    EXPECT_STREQ(dest, "value");
+    EXPECT_EQ(GetConfigLine("key = 42\n", nullptr), 42);
+    EXPECT_EQ(GetConfigLine("key = Yes\n", nullptr), 1);
+    EXPECT_EQ(GetConfigLine("key = nope\n", nullptr), 0);
+    EXPECT_EQ(GetConfigLine("key = 5=6\n", nullptr), 5);
+}
+
+TEST_F(Config, MissingFileFails)
+{
+    EXPECT_EQ(LoadConfig(), 0);
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back(), "CFG! Laoding config file failed. ( thetarvel.rc )\n");
+    EXPECT_EQ(SaveConfig(), 0);
+    EXPECT_EQ(logs.back(), "CFG! FAILED.\n");
+}
+
+TEST_F(Config, RewriteReplacesOwnedLinesAndKeepsTheRest)
+{
+    const std::string before =
+        "# tarvel settings\n"
+        "keymap = my.keys\n"
+        "sound = yes # effects\n"
+        "SPEECH=1\n"
+        "animations = no\n"
+        "backanims = no\n"
+        "videomode = 1\n"
+        "TarvelDir = /games/x\n"
+        "SoundDriver = sdl\n"
+        "scale = 2\n"
+        "  sound = yes\n";
+    ASSERT_EQ(Load(before), 1);
+    SoundFX = 0;
+    Speech = 3;
+    Animations = 1;
+    EnableBackAnims = 1;
+    AAF_SetVideomode(4);
+    ASSERT_EQ(SaveConfig(), 1);
+    EXPECT_EQ(ReadFile("thetarvel.rc"),
+              "# tarvel settings\n"
+              "keymap = my.keys\n"
+              "sound = no\n"
+              "speech = 3\n"
+              "animations = yes\n"
+              "backanims = yes\n"
+              "videomode = 4\n"
+              "TarvelDir = /games/x\n"
+              "SoundDriver = sdl\n"
+              "scale = 2\n"
+              "  sound = yes\n");
+    EXPECT_FALSE(std::filesystem::exists("tgtemp.tmp"));
+    // The rewritten file reads back to the same settings.
+    ConfigDefaults();
+    ASSERT_EQ(LoadConfig(), 1);
+    EXPECT_EQ(SoundFX, 0);
+    EXPECT_EQ(Speech, 3);
+    EXPECT_EQ(Videomode, 4);
+    EXPECT_EQ(Scale, 2);
+}
+
+TEST_F(Config, KeyWithoutLineIsNotAddedAndLongLinesSurvive)
+{
+    std::string longComment = "#" + std::string(300, 'c') + "\n";
+    ASSERT_EQ(Load(longComment + "sound = yes"), 1);  // last line without line end
+    EXPECT_EQ(SoundFX, 1);
+    Speech = 2;
+    ASSERT_EQ(SaveConfig(), 1);
+    EXPECT_EQ(ReadFile("thetarvel.rc"), longComment + "sound = yes\n");
+}
+
+TEST_F(Config, FailedRewriteLeavesTheOldFile)
+{
+    ASSERT_EQ(Load("sound = yes\n"), 1);
+    SoundFX = 0;
+    // A directory in the temporary file's place: it cannot be created.
+    std::filesystem::create_directory("tgtemp.tmp");
+    EXPECT_EQ(SaveConfig(), 0);
+    EXPECT_EQ(logs.back(), "CFG! Cannot open temp file. ( tgtemp.tmp )\n");
+    EXPECT_EQ(ReadFile("thetarvel.rc"), "sound = yes\n");
+}
+
+}  // namespace

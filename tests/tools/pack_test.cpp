@@ -1,0 +1,175 @@
+// Round trip of the pack tool: files packed by "tarvelkit pack" read back
+// through the engine's package archive, listed and unpacked.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "data/pack.h"
+#include "engine/log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
+
+struct TempDir {
+    std::string old, path;
+    TempDir()
+    {
+        old = fs::current_path();
+        char t[] = "/tmp/tarvel_kitpack_XXXXXX";
+        path = mkdtemp(t);
+        fs::current_path(path);
+    }
+    ~TempDir()
+    {
+        fs::current_path(old);
+        fs::remove_all(path);
+    }
+};
+
+void WriteFile(const fs::path& name, const std::string& bytes)
+{
+    fs::create_directories(name.parent_path());
+    std::ofstream f(name, std::ios::binary);
+    f << bytes;
+}
+
+std::string ReadFile(const fs::path& name)
+{
+    std::ifstream f(name, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Runs a shell command line; returns the exit status, stdout in out.
+int Shell(const std::string& cmd, std::string* out = nullptr)
+{
+    FILE* p = popen((cmd + " 2>kit.err").c_str(), "r");
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    int status = pclose(p);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class KitPack : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::map<std::string, std::string> files = {
+        {"gamedata/items.dat", "key:1\nlamp:2\n"},
+        {"gamedata/scenes/a.plc", "!gamedata/a.jpg:PIC_A\n0:0:1:2:3:4:4:x:y:0:0:L:0::"},  // no final line end
+        {"gamedata/scenes/b.plc", "# b\n"},
+        {"sounds/x.wav", std::string("RIFF\0\1\2\3", 8)},
+        {"empty.txt", ""},
+    };
+    void SetUp() override
+    {
+        if (!fs::exists(kit))
+            GTEST_SKIP() << "tarvelkit not built";
+        InitGLog("kit_test.log");
+        PackFileFlushCache();
+        for (const auto& [name, bytes] : files)
+            WriteFile(fs::path("root") / name, bytes);
+        fs::create_directory("out");
+    }
+};
+
+TEST_F(KitPack, PackedFilesReadBackThroughTheArchive)
+{
+    ASSERT_EQ(Shell(kit + " pack -o out --package scenes.pak=gamedata/scenes root"), 0) << ReadFile("kit.err");
+    fs::current_path("out");
+    for (const auto& [name, bytes] : files) {
+        PackFile* pf = PackFileOpen("gamedata.idx", name.c_str());
+        ASSERT_NE(pf, nullptr) << name;
+        EXPECT_NE(pf->size, 2147483647) << name << " opened as a plain file";
+        std::string got(size_t(PackFileRemaining(pf)), '\0');
+        got.resize(PackFileRead(got.data(), got.size(), pf));
+        EXPECT_EQ(got, bytes) << name;
+        PackFileClose(pf);
+    }
+    // The last line of a script without a line end survives, inside its entry.
+    PackFile* pf = PackFileOpen("gamedata.idx", "gamedata/scenes/a.plc");
+    ASSERT_NE(pf, nullptr);
+    char line[256];
+    ASSERT_NE(PackFileGets(line, 255, pf), nullptr);
+    ASSERT_NE(PackFileGets(line, 255, pf), nullptr);
+    EXPECT_STREQ(line, "0:0:1:2:3:4:4:x:y:0:0:L:0::");
+    EXPECT_EQ(PackFileGets(line, 255, pf), nullptr);
+    PackFileClose(pf);
+    fs::current_path("..");
+
+    std::string listing;
+    ASSERT_EQ(Shell(kit + " list out/gamedata.idx", &listing), 0);
+    EXPECT_NE(listing.find("scenes.pak\tgamedata/scenes/a.plc\t0\t"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("gamedata.pak\tgamedata/items.dat\t"), std::string::npos) << listing;
+
+    ASSERT_EQ(Shell(kit + " unpack out/gamedata.idx back"), 0) << ReadFile("kit.err");
+    for (const auto& [name, bytes] : files)
+        EXPECT_EQ(ReadFile(fs::path("back") / name), bytes) << name;
+}
+
+TEST_F(KitPack, RepackingIntoTheRootSkipsItsOwnOutput)
+{
+    ASSERT_EQ(Shell(kit + " pack -o root root"), 0) << ReadFile("kit.err");
+    ASSERT_EQ(Shell(kit + " pack -o root root"), 0) << ReadFile("kit.err");
+    std::string listing;
+    ASSERT_EQ(Shell(kit + " list root/gamedata.idx", &listing), 0);
+    EXPECT_EQ(listing.find("gamedata.pak\tgamedata.pak"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("gamedata.idx"), std::string::npos) << listing;
+}
+
+TEST_F(KitPack, RefusalsAndUsage)
+{
+    WriteFile("root/" + std::string(60, 'n'), "x");
+    EXPECT_EQ(Shell(kit + " pack -o out root"), 1);
+    EXPECT_NE(ReadFile("kit.err").find("longer than 55 characters"), std::string::npos);
+    EXPECT_FALSE(fs::exists("out/gamedata.idx"));
+
+    EXPECT_EQ(Shell(kit + " pack --help"), 0);
+    EXPECT_EQ(Shell(kit + " pack"), 1);
+    EXPECT_EQ(Shell(kit + " pack --package bad root"), 1);
+    EXPECT_EQ(Shell(kit + " pack --package ../x.pak=gamedata root"), 1);
+    EXPECT_EQ(Shell(kit + " list missing.idx"), 1);
+    EXPECT_EQ(Shell(kit + " unpack"), 1);
+
+    // An index naming files outside the destination.
+    std::string idx = "ZPKG";
+    auto le = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            idx += char((v >> (8 * i)) & 0xFF);
+    };
+    le(12);
+    le(4);
+    auto entry = [&](std::string name, int32_t off, int32_t size) {
+        name.resize(56, '\0');
+        idx += name;
+        le(uint32_t(off));
+        le(uint32_t(size));
+    };
+    entry("evil.pak", -1, -1);
+    entry("../escape.txt", 0, 2);
+    entry("/tmp/tarvel_abs_escape.txt", 0, 2);
+    entry("good.txt", 2, 2);
+    WriteFile("evil/gamedata.idx", idx);
+    WriteFile("evil/evil.pak", "abcd");
+    EXPECT_EQ(Shell(kit + " unpack evil/gamedata.idx dest"), 1);
+    EXPECT_FALSE(fs::exists("escape.txt"));
+    EXPECT_FALSE(fs::exists("/tmp/tarvel_abs_escape.txt"));
+    EXPECT_EQ(ReadFile("dest/good.txt"), "cd");
+}
+
+}  // namespace
