@@ -1,6 +1,8 @@
 #include "data/pack.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +152,24 @@ const PackIndex* pack_GetIndex(const char* path)
     return result;
 }
 
+// Opens a package file ("rb") positioned at offset. The descriptor is
+// positioned before the stream exists: an fseek on a fresh stream would
+// allocate its buffer and stat the file, doubling the cost of an open.
+FILE* pack_OpenAt(const char* path, int32_t offset)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (offset != 0 && lseek(fd, offset, SEEK_SET) != off_t(offset)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(fd, "rb");
+    if (!f)
+        close(fd);
+    return f;
+}
+
 }  // namespace
 
 void PackFileFlushCache() { pack_mCache.clear(); }
@@ -211,7 +231,7 @@ PackFile* PackFileOpen(const char* index, const char* path)
     }
     pf->offset = e.offset;
     pf->size = e.size;
-    pf->file = std::fopen(package, "rb");
+    pf->file = pack_OpenAt(package, e.offset);
     if (!pf->file) {
         std::free(pf);
         GLogging(LOG_TRACE, "PKG! Cannot open package %s ( contains %s ).\n", package, path);
@@ -219,8 +239,6 @@ PackFile* PackFileOpen(const char* index, const char* path)
     }
     GLogging(LOG_TRACE, "PKG! %s in %s, Entry %i: offset=%i, size=%i\n", path, package, int(e.number),
              int(e.offset), int(e.size));
-    if (e.offset != 0)
-        std::fseek(pf->file, e.offset, SEEK_SET);
     return pf;
 }
 
