@@ -1,0 +1,275 @@
+#include "data/input.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/config.h"
+#include "data/pack.h"
+#include "engine/clock.h"
+#include "engine/flow.h"
+#include "engine/game.h"
+#include "engine/log.h"
+#include "engine/resource.h"
+#include "gui/event.h"
+#include "gui/gfx.h"
+#include "gui/mouse.h"
+#include "gui/timer.h"
+#include "text/textfile.h"
+#include "video/picture.h"
+
+const KeyString KeyStrings[] = {
+    {"BACKSPACE", 8}, {"TAB", 9},    {"ENTER", 13}, {"ESCAPE", 27}, {"F1", 15},    {"F2", 16},
+    {"F3", 17},       {"F4", 18},    {"F5", 19},    {"F6", 20},     {"F7", 21},    {"F8", 22},
+    {"F9", 23},       {"F10", 24},   {"F11", 25},   {"F12", 26},    {"SPACE", 32}, {"RIGHT", 31},
+    {"LEFT", 30},     {"DOWN", 29},  {"UP", 28},    {"DELETE", 14}, {"", 0},
+};
+
+int input_KeyStringCode(const char* name)
+{
+    for (const KeyString* k = KeyStrings; k->name[0]; ++k)
+        if (std::strcmp(k->name, name) == 0)
+            return k->code;
+    return -1;
+}
+
+static bool input_Space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+int input_ParseKeyMapLine(const char* line, int lineNo, int* key, int fields[3])
+{
+    const char* p = line;
+    while (*p && input_Space(*p))
+        ++p;
+    if (*p == '\0' || *p == '#')
+        return 0;  // blank line or comment
+    char* end = nullptr;
+    unsigned long k = std::strtoul(p, &end, 10);
+    if (end == p || !std::isdigit(static_cast<unsigned char>(*p))) {
+        GLogging(LOG_MSG, "INP! Keymap line %i: no key number. Ignoring line.\n", lineNo);
+        return 0;
+    }
+    if (k > 127) {
+        GLogging(LOG_MSG, "INP! Keymap line %i: key number %lu is not in 0..127. Ignoring line.\n", lineNo, k);
+        return 0;
+    }
+    p = end;
+    fields[0] = fields[1] = fields[2] = 0;
+    for (int f = 0; f < 3; ++f) {
+        while (*p && input_Space(*p))
+            ++p;
+        if (*p == '\0' || *p == '#')
+            break;  // missing fields and a comment: 0
+        if (*p == '@' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+            fields[f] = int(std::strtol(p + 1, &end, 10));
+            p = end;
+        } else if (*p == '@' && f == 0 && std::isupper(static_cast<unsigned char>(p[1]))) {
+            char name[32];
+            size_t n = 0;
+            for (++p; *p && !input_Space(*p); ++p)
+                if (n < sizeof name - 1)
+                    name[n++] = *p;
+            name[n] = '\0';
+            int code = input_KeyStringCode(name);
+            if (code < 0) {
+                GLogging(LOG_MSG, "INP! Unknown KeyString. Ignoring line %i.\n", lineNo);
+                return 0;
+            }
+            fields[0] = code;
+            break;  // a named key produces its code alone
+        } else {
+            fields[f] = static_cast<unsigned char>(*p);
+            ++p;
+        }
+        // A field is one token; the rest of a longer one is not a field.
+        while (*p && !input_Space(*p))
+            ++p;
+    }
+    *key = int(k);
+    return 1;
+}
+
+int ReadKeyMap()
+{
+    PackFile* pf;
+    const char* name;
+    if (KeymapFile[0]) {
+        name = KeymapFile;
+        pf = PackFileOpen("gamedata.idx", name);
+        if (!pf) {
+            GLogging(LOG_ERR, "INP! Cannot open specified keymap '%s'.\n", name);
+            return 0;
+        }
+    } else {
+        name = "keymap.default";
+        pf = PackFileOpen("gamedata.idx", name);
+        if (!pf) {
+            GLogging(LOG_ERR, "INP! Cannot open default keymap '%s'.\n", name);
+            return 0;
+        }
+    }
+    GLogging(LOG_MSG, "INP! Keymap: Reading file '%s'\n", name);
+    char line[256];
+    int lineNo = 0;
+    while (PackFileGets(line, 255, pf)) {
+        ++lineNo;
+        int key, f[3];
+        if (input_ParseKeyMapLine(line, lineNo, &key, f))
+            keyboard_SetKeymapEntry(key, f[0], f[1], f[2]);
+    }
+    PackFileClose(pf);
+    return 1;
+}
+
+struct PointerFile {
+    int slot;
+    const char* file;
+    const char* name;
+};
+static constexpr PointerFile input_mPointers[] = {
+    {0, "gamedata/misc/mousepointer/mouse.jpg", "MOUSEP_UP"},
+    {1, "gamedata/misc/mousepointer/mousep.jpg", "MOUSEP_L"},
+    {3, "gamedata/misc/mousepointer/mouseq.jpg", "MOUSEP_R"},
+    {4, "gamedata/misc/mousepointer/mousesl.jpg", "MOUSEP_SL"},
+    {5, "gamedata/misc/mousepointer/mousesr.jpg", "MOUSEP_SR"},
+    {6, "gamedata/misc/mousepointer/mousesu.jpg", "MOUSEP_SU"},
+    {7, "gamedata/misc/mousepointer/mousesd.jpg", "MOUSEP_SD"},
+};
+
+int InitInput()
+{
+    if (!ReadKeyMap()) {
+        GLogging(LOG_ERR, "INP! Error reading keymap.\n");
+        return 0;
+    }
+    // The save-under image must cover every pointer, not just the last one.
+    int w = 0, h = 0;
+    for (const PointerFile& p : input_mPointers) {
+        GfxImg* img = LoadJPEG(p.file);
+        if (!img) {
+            GLogging(LOG_ERR, "INP! Error loading %s.\n", p.file);
+            return 0;
+        }
+        mouse_SetPointer(p.slot, img);
+        AddResource(p.name, img, RES_PICTURE);
+        if (img->width > w)
+            w = img->width;
+        if (img->height > h)
+            h = img->height;
+    }
+    GfxImg* save = gfx_AllocNewImg(w, h);
+    if (!save) {
+        GLogging(LOG_ERR, "INP! Error creating backsave image.\n");
+        return 0;
+    }
+    mouse_SetPointer(8, save);
+    AddResource("PBACKSAVE", save, RES_PICTURE);
+    return 1;
+}
+
+int CloseInput() { return 1; }
+
+// --- The wait -------------------------------------------------------------
+
+static bool input_mDirty = true;
+
+void input_Invalidate() { input_mDirty = true; }
+
+static void input_Quit()
+{
+    if (gui_mQuitRequested)
+        GameQuit();
+}
+
+// Milliseconds until the earliest deadline of the timed modules; -1: none.
+static int input_Timeout(uint64_t now, uint64_t* due)
+{
+    uint64_t next = OS_NextTick();
+    uint64_t t = Text_NextDue();
+    if (t < next)
+        next = t;
+    *due = next;
+    if (next == UINT64_MAX)
+        return -1;
+    if (next <= now)
+        return 0;
+    uint64_t d = next - now;
+    return d > 0x7FFFFFFF ? 0x7FFFFFFF : int(d);
+}
+
+int CheckInput()
+{
+    bool first = true;
+    int idleSpins = 0;
+    for (;;) {
+        input_Quit();
+        int r = evt_HandleOne(3);
+        if (r)
+            return r;
+        uint64_t now = clock_Millis();  // a due game-time tick runs here
+        if (CheckGameTimeEvent())
+            return INPUT_TICK;
+        // A text screen's deadline: hand control back so it can look.
+        if (!first && Text_NextDue() <= now)
+            return 0;
+
+        bool changed = first || input_mDirty;
+        first = false;
+        UpdateDescriptor(EnableBackAnims);
+        if (game_mLabelsChanged) {
+            game_mLabelsChanged = 0;
+            changed = true;
+        }
+        if (UpdateText(EnableBackAnims)) {
+            if (changed)
+                gfx_BlitP(gfx_mVPage);
+        } else if (changed) {
+            mouse_UpdatePointer();
+        } else if (mouse_mScrollTick && mouse_mShape == 0) {
+            mouse_mScrollTick = 0;  // nothing to scroll: the tick is spent, as a pointer update would
+        }
+        input_mDirty = false;
+
+        uint64_t due;
+        int timeout = input_Timeout(clock_Millis(), &due);
+        if (timeout == 0) {
+            // Due now: go round once to run it; a deadline that stays in the
+            // past must not turn the wait into a spin.
+            if (++idleSpins < 3)
+                continue;
+            timeout = 1;
+        }
+        idleSpins = 0;
+        r = evt_WaitOne(3, timeout);
+        if (r)
+            return r;
+    }
+}
+
+// Waits for the next event, or until the next game-time tick falls due so
+// that game time keeps counting while a button is held.
+static void input_WaitEvent(int mask)
+{
+    input_Quit();
+    if (evt_HandleOne(mask))
+        return;
+    uint64_t now = clock_Millis();
+    uint64_t next = OS_NextTick();
+    int timeout = next == UINT64_MAX ? -1 : next <= now ? 0 : int(next - now > 0x7FFFFFFF ? 0x7FFFFFFF : next - now);
+    if (timeout != 0)
+        evt_WaitOne(mask, timeout);
+}
+
+int WaitForButton(int mask)
+{
+    while (!(mouse_GetB() & mask))
+        input_WaitEvent(3);
+    return mouse_GetB();
+}
+
+int WaitForRelease(int mask)
+{
+    while (mouse_GetB() & mask)
+        input_WaitEvent(3);
+    return mouse_GetB();
+}

@@ -1,0 +1,337 @@
+#include "data/items.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/pack.h"
+#include "engine/flow.h"
+#include "engine/log.h"
+#include "video/picture.h"
+
+Item* aItem[ITEM_MAX + 1] = {};
+
+static int item_mWalk = 0;
+
+static int16_t& item_Var(int32_t var) { return FlowData[uint16_t(var)]; }
+
+static int item_ParseError(const char* why, const char* line)
+{
+    GLogging(LOG_ERR, "ITM! Parse error in item description file\n");
+    GLogging(LOG_ERR, "ITM! (%s) in: %.60s\n", why, line);
+    return 0;
+}
+
+int ItemParseHeader(const char* line, Item* item)
+{
+    if (line[0] != '[')
+        return item_ParseError("no '['", line);
+    const char* close = std::strchr(line + 1, ']');
+    if (!close)
+        return item_ParseError("no ']'", line);
+    size_t nameLen = size_t(close - (line + 1));
+    if (nameLen >= sizeof item->name)
+        return item_ParseError("name longer than 31 characters", line);
+    std::memcpy(item->name, line + 1, nameLen);
+    item->name[nameLen] = '\0';
+
+    const char* p = close + 1;
+    long v[7];
+    for (long& n : v) {
+        char* end = nullptr;
+        n = std::strtol(p, &end, 10);
+        p = end;
+    }
+    item->heldVar = int32_t(v[0]);
+    item->stateVar = int32_t(v[1]);
+    item->initial = int16_t(v[2]);
+    item->x1 = int16_t(v[3]);
+    item->y1 = int16_t(v[4]);
+    item->x2 = int16_t(v[5]);
+    item->y2 = int16_t(v[6]);
+
+    const char* open = std::strchr(p, '(');
+    if (!open)
+        return item_ParseError("no '(' before the title", line);
+    const char* shut = std::strchr(open + 1, ')');
+    if (!shut)
+        return item_ParseError("no ')' after the title", line);
+    size_t titleLen = size_t(shut - (open + 1));
+    if (titleLen >= sizeof item->title)
+        return item_ParseError("title longer than 31 characters", line);
+    std::memcpy(item->title, open + 1, titleLen);
+    item->title[titleLen] = '\0';
+
+    p = shut + 1;
+    item->fileCount = 0;
+    for (auto& f : item->files)
+        f[0] = '\0';
+    while (item->fileCount < 3) {
+        while (*p && std::isspace((unsigned char)*p))
+            ++p;
+        if (!*p)
+            break;
+        const char* start = p;
+        while (*p && !std::isspace((unsigned char)*p))
+            ++p;
+        size_t len = size_t(p - start);
+        if (len >= sizeof item->files[0])
+            return item_ParseError("file path longer than 255 characters", line);
+        std::memcpy(item->files[item->fileCount], start, len);
+        item->files[item->fileCount][len] = '\0';
+        ++item->fileCount;
+    }
+    return 1;
+}
+
+int ItemInit()
+{
+    ItemFree();
+    PackFile* pf = PackFileOpen("gamedata.idx", ITEM_FILE);
+    if (!pf) {
+        GLogging(LOG_ERR, "ITM! Cannot open file '%s'.\n", ITEM_FILE);
+        return 0;
+    }
+    char line[256];
+    int count = 0;
+    int ok = 1;
+    while (PackFileGets(line, sizeof line, pf)) {
+        if (line[0] != '[')
+            continue;
+        line[std::strcspn(line, "\r\n")] = '\0';
+        if (count >= ITEM_MAX) {
+            GLogging(LOG_ERR, "ITM! Maximum item number reached ( %i )\n", ITEM_MAX);
+            ok = 0;
+            break;
+        }
+        auto* item = static_cast<Item*>(std::calloc(1, sizeof(Item)));
+        if (!item) {
+            GLogging(LOG_ERR, "ITM! Cannot allocate memory for item\n");
+            ok = 0;
+            break;
+        }
+        item->descOffset = int32_t(std::ftell(pf->file));
+        if (!ItemParseHeader(line, item)) {
+            std::free(item);
+            ok = 0;
+            break;
+        }
+        aItem[count++] = item;
+    }
+    PackFileClose(pf);
+    aItem[count] = nullptr;
+    if (!ok) {
+        ItemFree();
+        return 0;
+    }
+    ItemReset();
+    return 1;
+}
+
+void ItemReset()
+{
+    for (int i = 0; aItem[i]; ++i) {
+        Item* it = aItem[i];
+        if (it->initial < 0) {
+            item_Var(it->heldVar) = 1;
+            item_Var(it->stateVar) = int16_t(-it->initial);
+        } else {
+            item_Var(it->heldVar) = 0;
+            item_Var(it->stateVar) = it->initial;
+        }
+    }
+}
+
+static Item* item_Find(const char* name, size_t len)
+{
+    for (int i = 0; aItem[i]; ++i)
+        if (std::strlen(aItem[i]->name) == len && std::strncmp(aItem[i]->name, name, len) == 0)
+            return aItem[i];
+    return nullptr;
+}
+
+static void item_DropPictures(Item* it)
+{
+    for (int k = 1; k < 3; ++k) {
+        gfx_FreeImg(it->pictures[k]);
+        it->pictures[k] = nullptr;
+    }
+    it->owner = nullptr;
+}
+
+// The part of the page an item's pictures are cut from; the page is not
+// clipped on its left and top, so a rectangle must lie inside it.
+static bool item_RectOk(const Item* it)
+{
+    return it->x1 >= 0 && it->y1 >= 0 && it->x2 > it->x1 && it->y2 > it->y1 && it->x2 <= gfx_GetXSize() &&
+           it->y2 <= gfx_GetYSize();
+}
+
+Item** ItemLoad(const char* names)
+{
+    auto** list = static_cast<Item**>(std::calloc(ITEM_MAX, sizeof(Item*)));
+    if (!list) {
+        GLogging(LOG_MSG, "ITM! Cannot allocate memory for item array\n");
+        return nullptr;
+    }
+    // Find every name first: one unknown name registers nothing at all.
+    int n = 0;
+    const char* p = names ? names : "";
+    for (;;) {
+        const char* comma = std::strchr(p, ',');
+        size_t len = comma ? size_t(comma - p) : std::strlen(p);
+        Item* it = item_Find(p, len);
+        if (!it) {
+            GLogging(LOG_ERR, "ITM! Unknown item '%.*s' in items line '%s'.\n", int(len > 64 ? 64 : len), p,
+                     names ? names : "");
+            std::free(list);
+            return nullptr;
+        }
+        if (n >= ITEM_MAX - 1) {
+            GLogging(LOG_ERR, "ITM! Too many items in items line ( max %i ).\n", ITEM_MAX - 1);
+            std::free(list);
+            return nullptr;
+        }
+        list[n++] = it;
+        if (!comma)
+            break;
+        p = comma + 1;
+    }
+    list[n] = nullptr;
+
+    for (int i = 0; i < n; ++i) {
+        Item* it = list[i];
+        if (it->owner == list)
+            continue;  // named twice in this line
+        // A place that lists an item replaces the item's pictures.
+        item_DropPictures(it);
+        it->owner = list;
+        if (!item_RectOk(it)) {
+            if (it->fileCount > 1)
+                GLogging(LOG_ERR, "ITM! Item '%s': rectangle %i,%i-%i,%i is not on the page; not drawn.\n",
+                         it->name, it->x1, it->y1, it->x2, it->y2);
+            continue;
+        }
+        for (int k = 1; k < it->fileCount && k < 3; ++k) {
+            GfxImg* full = LoadJPEG(it->files[k]);
+            if (!full) {
+                GLogging(LOG_MSG, "!!!! pic=%x\n", 0);
+                continue;
+            }
+            gfx_DisplayImg(0, 0, full);
+            GfxImg* cut = gfx_AllocNewImg(it->x2 - it->x1, it->y2 - it->y1);
+            if (cut)
+                gfx_SaveImg(cut, it->x1, it->y1);
+            else
+                GLogging(LOG_ERR, "ITM! Cannot allocate picture of item '%s'.\n", it->name);
+            it->pictures[k] = cut;
+            gfx_FreeImg(full);
+        }
+    }
+    return list;
+}
+
+int ItemDisplay(Item** list)
+{
+    if (!list)
+        return 0;
+    for (int i = 0; i < ITEM_MAX && list[i]; ++i) {
+        Item* it = list[i];
+        if (item_Var(it->heldVar) != 0)
+            continue;
+        int state = item_Var(it->stateVar);
+        // A state without a picture draws nothing.
+        if (state < 1 || state > 2 || it->owner != list || !it->pictures[state])
+            continue;
+        gfx_DisplayImg(it->x1, it->y1, it->pictures[state]);
+    }
+    if (gfx_BlitP && gfx_mVPage)
+        gfx_BlitP(gfx_mVPage);
+    return 1;
+}
+
+int ItemFreeData(Item** list)
+{
+    if (!list)
+        return 1;
+    for (int i = 0; i < ITEM_MAX && list[i]; ++i)
+        if (list[i]->owner == list)
+            item_DropPictures(list[i]);
+    std::free(list);
+    return 1;
+}
+
+void ItemFreeResource(void* list) { ItemFreeData(static_cast<Item**>(list)); }
+
+void ItemFree()
+{
+    for (Item*& it : aItem) {
+        if (!it)
+            continue;
+        item_DropPictures(it);
+        std::free(it);
+        it = nullptr;
+    }
+    item_mWalk = 0;
+}
+
+void ItemGetReset() { item_mWalk = 0; }
+
+static void item_Copy(char* dst, size_t size, const char* src)
+{
+    if (!dst)
+        return;
+    std::strncpy(dst, src, size - 1);
+    dst[size - 1] = '\0';
+}
+
+Item* ItemGetNext(char* picture)
+{
+    while (item_mWalk < ITEM_MAX && aItem[item_mWalk] && item_Var(aItem[item_mWalk]->heldVar) == 0)
+        ++item_mWalk;
+    if (item_mWalk >= ITEM_MAX || !aItem[item_mWalk])
+        return nullptr;
+    Item* it = aItem[item_mWalk++];
+    item_Copy(picture, 256, it->files[0]);
+    return it;
+}
+
+TextFile ItemGetDesc(int n, char* picture, char* title)
+{
+    Item* found = nullptr;
+    int k = 0;
+    for (int i = 0; aItem[i] && !found; ++i)
+        if (item_Var(aItem[i]->heldVar) != 0 && k++ == n)
+            found = aItem[i];
+    if (!found || n < 0) {
+        GLogging(LOG_ERR, "ITM! No carried item number %i.\n", n);
+        return nullptr;
+    }
+    PackFile* pf = PackFileOpen("gamedata.idx", ITEM_FILE);
+    if (!pf) {
+        GLogging(LOG_ERR, "ITM! Cannot open file '%s'.\n", ITEM_FILE);
+        return nullptr;
+    }
+    // Count first, then fill: the text is the text module's own layout.
+    char line[256];
+    int lines = 0;
+    std::fseek(pf->file, found->descOffset, SEEK_SET);
+    while (lines < 254 && PackFileGets(line, sizeof line, pf) && line[0] != '[')
+        ++lines;
+    TextFile text = AllocTextFile(lines);
+    if (!text) {
+        PackFileClose(pf);
+        return nullptr;
+    }
+    std::fseek(pf->file, found->descOffset, SEEK_SET);
+    for (int i = 0; i < lines; ++i) {
+        if (!PackFileGets(line, sizeof line, pf))
+            line[0] = '\0';
+        item_Copy(text[i], TEXT_LINE, line);
+    }
+    PackFileClose(pf);
+    item_Copy(picture, 256, found->files[0]);
+    item_Copy(title, 32, found->title);
+    return text;
+}

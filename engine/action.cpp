@@ -1,0 +1,227 @@
+#include "engine/action.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "data/config.h"
+#include "data/input.h"
+#include "data/items.h"
+#include "engine/clock.h"
+#include "engine/dialogue.h"
+#include "engine/flow.h"
+#include "engine/game.h"
+#include "engine/log.h"
+#include "engine/resource.h"
+#include "gui/event.h"
+#include "gui/gfx.h"
+#include "pda/pda.h"
+#include "sound/sound.h"
+#include "text/textfile.h"
+
+// A named resource the verb needs; a missing one is logged and the verb skipped.
+static void* act_Resource(const char* verb, const char* name)
+{
+    void* object = GetResource(name);
+    if (!object)
+        GLogging(LOG_ERR, "PLC! %s: no resource '%s'; skipped.\n", verb, name);
+    return object;
+}
+
+static void act_Copy(char* dst, const char* src)
+{
+    std::strncpy(dst, src, PLACE_PATH - 1);
+    dst[PLACE_PATH - 1] = '\0';
+}
+
+static int act_Pda(const char* arg)
+{
+    if (strcasecmp(arg, "new_game") == 0)
+        return NewGame();
+    PDA2000(arg);
+    return (FlowData[FLOW_PDA] == 3 || FlowData[FLOW_PDA] == 4) ? 1 : 0;
+}
+
+static int act_MailFile(const char* arg)
+{
+    TextFile t = LoadTextFile(arg);
+    if (!t)
+        return -1;
+    if (t[0])
+        MailBox_SysMail(t + 1, t[0]);
+    else
+        GLogging(LOG_ERR, "PLC! mail_file: '%s' is empty; no mail delivered.\n", arg);
+    FreeTextFile(t);
+    return 0;
+}
+
+static int act_NoteFile(const char* arg)
+{
+    TextFile t = LoadTextFile(arg);
+    if (!t)
+        return -1;
+    NoteBook_SaveEntry(-1, t);
+    FreeTextFile(t);
+    return 0;
+}
+
+static int act_SwitchPlace(const char* arg)
+{
+    act_Copy(PreviousPlace, CurrentPlace);
+    act_Copy(CurrentPlace, arg);
+    return 1;
+}
+
+static int act_ReturnPlace(const char*)
+{
+    char keep[PLACE_PATH];
+    act_Copy(keep, CurrentPlace);
+    act_Copy(CurrentPlace, PreviousPlace);
+    act_Copy(PreviousPlace, keep);
+    return 1;
+}
+
+static int act_Text(const char* arg, int (*screen)(TextFile))
+{
+    TextFile t = LoadTextFile(arg);
+    if (!t)
+        return -1;
+    int ok = screen(t);
+    FreeTextFile(t);
+    return ok ? 0 : -1;
+}
+
+static int act_ListText(TextFile t) { return ListText(t); }
+static int act_DisplayTextfile(const char* a) { return act_Text(a, DisplayText); }
+static int act_ListTextfile(const char* a) { return act_Text(a, act_ListText); }
+static int act_ScrollTextfile(const char* a) { return act_Text(a, ScrollText); }
+static int act_StartDialogue(const char* a) { return Dialogue(a); }
+static int act_Say(const char* a) { return Say(a); }
+static int act_ExitDialogue(const char*) { return 1; }
+
+static int act_DisplayTga(const char* arg)
+{
+    auto* pic = static_cast<GfxImg*>(act_Resource("display_tga", arg));
+    if (!pic)
+        return 0;
+    gfx_DisplayImg(0, 0, pic);
+    if (FlowData[FLOW_SCROLLSET] == 0) {
+        gfx_SetScrollArea(pic->width, pic->height);
+        FlowData[FLOW_SCROLLSET] = 1;
+    }
+    // The saved background is the picture without the items.
+    if (sbuffer)
+        gfx_SaveImg(sbuffer, 0, 0);
+    if (!ItemDisplay(static_cast<Item**>(GetResource("items"))))
+        gfx_BlitP(gfx_mVPage);
+    input_Invalidate();
+    return 0;
+}
+
+static WAVFILE* act_Sound(const char* verb, const char* arg)
+{
+    if (!SoundFX)
+        return nullptr;
+    return static_cast<WAVFILE*>(act_Resource(verb, arg));
+}
+
+static int act_PlaySound(const char* a)
+{
+    if (WAVFILE* w = act_Sound("play_sound", a); w && AddSound)
+        AddSound(w, 0);
+    return 0;
+}
+static int act_LoopSound(const char* a)
+{
+    if (WAVFILE* w = act_Sound("loop_sound", a); w && AddSound)
+        AddSound(w, 1);
+    return 0;
+}
+static int act_QueueSound(const char* a)
+{
+    if (WAVFILE* w = act_Sound("queue_sound", a); w && QueueSound)
+        QueueSound(w, 1);
+    return 0;
+}
+static int act_StopSound(const char* a)
+{
+    if (WAVFILE* w = act_Sound("stop_sound", a); w && StopSound)
+        StopSound(w, 0);
+    return 0;
+}
+static int act_WaitSound(const char* a)
+{
+    WAVFILE* w = act_Sound("wait_sound", a);
+    if (!w || !SoundStatus)
+        return 0;
+    // No input is read meanwhile; a quit request still ends the game.
+    while (SoundStatus(w) != 0) {
+        if (gui_mQuitRequested)
+            GameQuit();
+        clock_SleepMs(10);
+    }
+    return 0;
+}
+
+static int act_PlayAnim(const char* a)
+{
+    if (!Animations)
+        return 0;
+    GLogging(LOG_MSG, "AAF! play_anim: video player not available ( %s ).\n", a);
+    return 0;
+}
+
+static int act_Back(const char* verb, const char* a, int loop)
+{
+    if (!EnableBackAnims)
+        return 0;
+    void* anim = act_Resource(verb, a);
+    if (!anim)
+        return 0;
+    (void)loop;
+    GLogging(LOG_MSG, "BCK! %s: background animations not available ( %s ).\n", verb, a);
+    return 0;
+}
+static int act_PlayBack(const char* a) { return act_Back("play_back", a, 0); }
+static int act_LoopBack(const char* a) { return act_Back("loop_back", a, 1); }
+
+struct ActionVerb {
+    const char* name;
+    int (*run)(const char* argument);
+};
+
+// Compared in this order; the first match runs.
+static constexpr ActionVerb act_mVerbs[] = {
+    {"PDA2000", act_Pda},
+    {"mail_file", act_MailFile},
+    {"note_file", act_NoteFile},
+    {"switch_place", act_SwitchPlace},
+    {"return_place", act_ReturnPlace},
+    {"display_textfile", act_DisplayTextfile},
+    {"list_textfile", act_ListTextfile},
+    {"scroll_textfile", act_ScrollTextfile},
+    {"start_dialogue", act_StartDialogue},
+    {"say", act_Say},
+    {"exit_dialogue", act_ExitDialogue},
+    {"fade_tga", act_DisplayTga},
+    {"display_tga", act_DisplayTga},
+    {"play_sound", act_PlaySound},
+    {"loop_sound", act_LoopSound},
+    {"queue_sound", act_QueueSound},
+    {"stop_sound", act_StopSound},
+    {"wait_sound", act_WaitSound},
+    {"play_anim", act_PlayAnim},
+    {"play_back", act_PlayBack},
+    {"loop_back", act_LoopBack},
+};
+
+int DoAction(const char* verb, const char* argument)
+{
+    if (!verb)
+        return 0;
+    if (!argument)
+        argument = "";
+    for (const ActionVerb& v : act_mVerbs)
+        if (strcasecmp(verb, v.name) == 0)
+            return v.run(argument);
+    return 0;
+}

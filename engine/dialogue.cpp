@@ -1,0 +1,202 @@
+#include "engine/dialogue.h"
+
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include "data/config.h"
+#include "data/input.h"
+#include "engine/action.h"
+#include "engine/flow.h"
+#include "engine/game.h"
+#include "engine/log.h"
+#include "gui/gfx.h"
+#include "gui/mouse.h"
+#include "text/font.h"
+#include "text/textfile.h"
+
+DialogueEntry dEntry[SCRIPT_MAX_RECORDS] = {};
+
+int SplitBar(char* buf, char** pieces, int max)
+{
+    int n = 0;
+    if (max <= 0)
+        return 0;
+    pieces[n++] = buf;
+    for (size_t i = 0; buf[i];) {
+        if (buf[i] != '|') {
+            ++i;
+            continue;
+        }
+        buf[i] = '\0';
+        if (n >= max)
+            break;
+        pieces[n++] = buf + i + 1;
+        if (!buf[i + 1])
+            break;
+        i += 2;  // the first character of the new piece is not looked at
+    }
+    return n;
+}
+
+static void dlg_Copy(char* dst, size_t size, const char* src)
+{
+    std::strncpy(dst, src, size - 1);
+    dst[size - 1] = '\0';
+}
+
+int ChooseParse(const char* choiceList, Choice* choices)
+{
+    char buf[1024];
+    dlg_Copy(buf, sizeof buf, choiceList ? choiceList : "");
+    if (!buf[0])
+        return 0;
+    char* pieces[CHOOSE_MAX + 1];
+    int n = SplitBar(buf, pieces, CHOOSE_MAX + 1);
+    if (n > CHOOSE_MAX) {
+        GLogging(LOG_ERR, "DLG! More than %i choices in one menu.\n", CHOOSE_MAX);
+        return 0;
+    }
+    for (int k = 0; k < n; ++k) {
+        char* eq = std::strchr(pieces[k], '=');
+        if (!eq)
+            return 0;
+        *eq = '\0';
+        dlg_Copy(choices[k].text, sizeof choices[k].text, pieces[k]);
+        dlg_Copy(choices[k].reply, sizeof choices[k].reply, eq + 1);
+    }
+    return n;
+}
+
+void ChooseLayout(Choice* choices, int n, int h, int screenH, int offsetX, int offsetY)
+{
+    int y0 = screenH - (h * n + 40);
+    for (int k = 0; k < n; ++k) {
+        int y = y0 + k * h;
+        choices[k].x1 = offsetX + 40;
+        choices[k].x2 = offsetX + 40 + GetStringWidth(choices[k].text, -1);
+        choices[k].y1 = offsetY + y;
+        choices[k].y2 = offsetY + y + 10;  // 10 pixels whatever the font
+    }
+}
+
+int Choose(const char* choiceList, int variable)
+{
+    Choice choices[CHOOSE_MAX];
+    int n = ChooseParse(choiceList, choices);
+    if (n == 0)
+        return 0;
+    int h = GetFontHeight() + 2;
+    if (h * n + 40 > gfx_GetRealYSize()) {
+        GLogging(LOG_ERR, "DLG! %i choices do not fit on the screen.\n", n);
+        return 0;
+    }
+    // The menu sits at the bottom of the visible window, also in a scrolled place.
+    int vx = 0, vy = 0;
+    gfx_GetVirtualOffset(&vx, &vy);
+    ChooseLayout(choices, n, h, gfx_GetRealYSize(), vx, vy);
+    gfx_SaveImg(dbuffer, 0, 0);
+    for (int k = 0; k < n; ++k)
+        WriteTextPage(choices[k].x1, choices[k].y1, choices[k].text, gfx_mVPage);
+    gfx_BlitP(gfx_mVPage);
+
+    int bx = 0, by = 0, bs = 0;
+    int chosen = -1;
+    for (;;) {
+        for (int k = 0; k < n && chosen < 0; ++k)
+            if (bs == 4 && bx >= choices[k].x1 && bx <= choices[k].x2 && by >= choices[k].y1 &&
+                by <= choices[k].y2)
+                chosen = k;
+        if (chosen >= 0)
+            break;
+        CheckInput();
+        bs = mouse_GetB();
+        bx = mouse_GetX();
+        by = mouse_GetY();
+    }
+    FlowData[uint16_t(variable)] = int16_t(chosen + 1);
+    gfx_DisplayImg(0, 0, dbuffer);
+    input_Invalidate();
+    WaitForRelease(4);
+    char line[TEXT_LINE];
+    dlg_Copy(line, sizeof line, choices[chosen].reply);
+    char* text[2] = {line, nullptr};
+    return DisplayText(text);
+}
+
+int Say(const char* text)
+{
+    char buf[1024];
+    dlg_Copy(buf, sizeof buf, text ? text : "");
+    char* pieces[512];
+    int n = SplitBar(buf, pieces, 512);
+    auto lines = std::make_unique<char[][TEXT_LINE]>(size_t(n));
+    char* list[513];
+    for (int i = 0; i < n; ++i) {
+        dlg_Copy(lines[i], TEXT_LINE, pieces[i]);
+        list[i] = lines[i];
+    }
+    list[n] = nullptr;
+    return DisplayText(list) ? 0 : -1;
+}
+
+// Verbs that wait for the player: a pass that runs one is progress.
+static bool dlg_Waits(const char* verb)
+{
+    if (strcasecmp(verb, "list_textfile") == 0 || strcasecmp(verb, "scroll_textfile") == 0 ||
+        strcasecmp(verb, "PDA2000") == 0)
+        return true;
+    if (strcasecmp(verb, "say") == 0 || strcasecmp(verb, "display_textfile") == 0)
+        return Speech != 0;
+    if (strcasecmp(verb, "play_anim") == 0)
+        return Animations != 0;
+    return false;
+}
+
+int Dialogue(const char* path)
+{
+    GLogging(LOG_TRACE, "DLG! parsing %s.\n", path);
+    int n = ParseScript(path, dEntry, sizeof(DialogueEntry), dlgField);
+    FlowData[0] = 0;
+    if (n <= 0) {
+        GLogging(LOG_ERR, "DLG! Dialogue '%s' has no entries; ended.\n", path);
+        return 0;
+    }
+    // A dialogue whose passes neither wait for the player nor change any
+    // flow variable would run for ever; it is ended after this many passes.
+    auto before = std::make_unique<int16_t[]>(65536);
+    std::memcpy(before.get(), FlowData, sizeof FlowData);
+    int idle = 0;
+    for (;;) {
+        bool progress = false;
+        for (int i = 0; i < n; ++i) {
+            DialogueEntry& e = dEntry[i];
+            if (!CheckVars(e.condVar, e.condValue))
+                continue;
+            if (strcasecmp(e.action, "choose") == 0) {
+                progress = true;
+                if (!Choose(e.argument, e.choiceVar))
+                    return 0;
+            } else {
+                if (dlg_Waits(e.action))
+                    progress = true;
+                int r = DoAction(e.action, e.argument);
+                if (r < 0)
+                    return -1;
+                if (r > 0)
+                    return 0;
+            }
+            SetVars(e.setVar, e.setValue);
+        }
+        if (!progress && std::memcmp(before.get(), FlowData, sizeof FlowData) == 0) {
+            if (++idle >= DIALOGUE_MAX_IDLE) {
+                GLogging(LOG_ERR, "DLG! Dialogue '%s' neither waits nor ends ( %i passes ); ended.\n", path,
+                         DIALOGUE_MAX_IDLE);
+                return 0;
+            }
+        } else {
+            idle = 0;
+            std::memcpy(before.get(), FlowData, sizeof FlowData);
+        }
+    }
+}

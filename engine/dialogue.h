@@ -1,0 +1,34 @@
+// Dialogues: scripts of DialogueEntry records, the choice menu, spoken lines.
+#pragma once
+
+#include "engine/script.h"
+
+constexpr int CHOOSE_MAX = 32;          // choices in one menu
+constexpr int DIALOGUE_MAX_IDLE = 1000; // passes without progress before a dialogue is ended
+
+extern DialogueEntry dEntry[SCRIPT_MAX_RECORDS];
+
+struct Choice {
+    char text[255];
+    char reply[257];
+    int x1, y1, x2, y2;
+};
+
+// 0 when the dialogue ended normally, -1 when an action inside it failed.
+int Dialogue(const char* path);
+// Nonzero after a choice was made and its reply shown; 0 when the list is
+// malformed or the reply could not be shown.
+int Choose(const char* choiceList, int variable);
+// 0 when the lines were shown, -1 when DisplayText failed.
+int Say(const char* text);
+
+// Splits a choice list into choices (no drawing). Returns the number of
+// choices, 0 when the list is malformed (empty, a piece without "=", or
+// more than CHOOSE_MAX choices).
+int ChooseParse(const char* choiceList, Choice* choices);
+// Lays the menu out: line height h, screen height, the scroll offsets.
+void ChooseLayout(Choice* choices, int n, int h, int screenH, int offsetX, int offsetY);
+// Splits buf in place at "|" the way both lists are split: the character
+// right after a "|" is never itself a separator, so a piece may start with
+// one. Stores at most max piece starts. Returns the number of pieces.
+int SplitBar(char* buf, char** pieces, int max);

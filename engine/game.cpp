@@ -1,0 +1,463 @@
+#include "engine/game.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "data/config.h"
+#include "data/input.h"
+#include "data/items.h"
+#include "engine/action.h"
+#include "engine/clock.h"
+#include "engine/flow.h"
+#include "engine/log.h"
+#include "engine/replay.h"
+#include "engine/resource.h"
+#include "gui/event.h"
+#include "gui/gfx.h"
+#include "gui/mouse.h"
+#include "sound/sound.h"
+#include "text/font.h"
+#include "text/textfile.h"
+#include "video/picture.h"
+
+char CurrentPlace[PLACE_PATH] = "";
+char PreviousPlace[PLACE_PATH] = "";
+Descriptor sEntry[SCRIPT_MAX_RECORDS] = {};
+int sEntries = 0;
+int xpos = 0, ypos = 0;
+int AllDesc = 0;
+Descriptor* PoppedEntry = nullptr;
+GfxImg* sbuffer = nullptr;
+GfxImg* dbuffer = nullptr;
+const char VersionString[] = "Engine Version 0.1.90.2";
+int game_mLabelsChanged = 0;
+
+static char game_mStartDir[256] = "";
+static int game_mSoundRunning = 0;
+static int game_mExited = 0;
+
+// --- Start-up and shutdown ----------------------------------------------
+
+static void game_ItemsFree(void* list) { ItemFreeResource(list); }
+static void game_WaveFree(void* wave)
+{
+    if (CloseWave)
+        CloseWave(static_cast<WAVFILE*>(wave));
+}
+
+int InitGame()
+{
+    InitGLog("tarvel.log");
+    std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", "gamedata/misc/licence/licence.plc");
+    GLogging(LOG_MSG, "GFL! Init: Currentplace = %s\n", CurrentPlace);
+    if (!LoadConfig()) {
+        GLogging(LOG_ERR, "GFL! Init: Error loading configfile.\n");
+        return 0;
+    }
+    GLogging(LOG_MSG, "GFL! Init: Config loaded.\n");
+
+    if (!getcwd(game_mStartDir, sizeof game_mStartDir))
+        game_mStartDir[0] = '\0';
+    if (TarvelDir[0] && chdir(TarvelDir) != 0) {
+        // A failing change is ignored: the game runs from where it is.
+    }
+    game_mExited = 0;
+
+    if (!GUI_Init(Display, DisplayArg)) {
+        GLogging(LOG_ERR, "GFL! Init: Error setting up GFX.\n");
+        return 0;
+    }
+    GLogging(LOG_MSG, "GFL! Init: GUI initialized.\n");
+    if (replay_Active())
+        replay_Start();
+    record_Start();
+
+    InitColor(gfx_GetColors());
+    GLogging(LOG_MSG, "GFL! Init: InitColor() completed.\n");
+
+    if (!InitInput()) {
+        GLogging(LOG_ERR, "GFL! Init: Error setting up input devices.\n");
+        return 0;
+    }
+    GLogging(LOG_MSG, "GFL! Init: Input devices initialized.\n");
+
+    if (!LoadFont("default.fnt")) {
+        GLogging(LOG_ERR, "GFL! Init: Error loading default font.\n");
+        return 0;
+    }
+    if (!SetFont("DEFAULT")) {
+        GLogging(LOG_ERR, "GFL! Init: Error setting default font.\n");
+        return 0;
+    }
+    GLogging(LOG_MSG, "GFL! Init: Fonts initialized.\n");
+
+    if (!ItemInit()) {
+        GLogging(LOG_ERR, "GFL! Init: Error setting up items.\n");
+        return 0;
+    }
+    GLogging(LOG_MSG, "GFL! Init: Items initialized.\n");
+
+    if (!sbuffer)
+        sbuffer = gfx_AllocNewImg(gfx_GetXSize(), gfx_GetYSize());
+    if (sbuffer && !dbuffer)
+        dbuffer = gfx_AllocNewImg(gfx_GetXSize(), gfx_GetYSize());
+    if (!sbuffer || !dbuffer) {
+        GLogging(LOG_ERR, "GFL! Init: Error allocating buffer pic.\n");
+        return 0;
+    }
+    GLogging(LOG_MSG, "GFL! 2 Page buffer pics allocated.\n");
+
+    if (SoundFX || (Speech & 2)) {
+        if (SoundInit(22050, 2, 8, SndDriver, SndDevice)) {
+            game_mSoundRunning = 1;
+            ResourceType(RES_SOUND, game_WaveFree);
+            GLogging(LOG_MSG, "GFL! Sound engine initialized.\n");
+        } else {
+            game_mSoundRunning = 0;
+            SoundFX = 0;
+            Speech &= ~2;
+            GLogging(LOG_ERR, "GFL! Sound init error. ( %s, %s ) Disabled. Check thetarvel.rc\n", SndDriver,
+                     SndDevice);
+        }
+    }
+
+    if (Animations) {
+        // The video player has not landed in this build.
+        Animations = 0;
+        GLogging(LOG_ERR, "GFL! Video engine init error. Disabled.\n");
+    }
+
+    ResourceType(RES_PICTURE, gfx_FreeImgResource);
+    ResourceType(RES_ITEMS, game_ItemsFree);
+
+    AddResource("PIC_LOADING", LoadJPEG("gamedata/misc/loading/loading.jpg"), RES_PICTURE);
+    GLogging(LOG_MSG, "GFL! Init: global resources added.\n");
+
+    std::signal(SIGTERM, CleanUp);
+    std::signal(SIGINT, CleanUp);
+    std::signal(SIGFPE, CleanUp);
+    std::signal(SIGSEGV, CleanUp);
+    GLogging(LOG_MSG, "GFL! Init: signal catching initialized.\n");
+
+    InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME);
+    GLogging(LOG_MSG, "GFL! Init: Gametime initialized.\n");
+    return 1;
+}
+
+void ExitGame()
+{
+    if (game_mExited)
+        return;
+    game_mExited = 1;
+    GLogging(LOG_MSG, "GFL! ExitGame() ...\n");
+    if (sbuffer) {
+        gfx_FreeImg(sbuffer);
+        sbuffer = nullptr;
+    }
+    if (dbuffer) {
+        gfx_FreeImg(dbuffer);
+        dbuffer = nullptr;
+    }
+    PoppedEntry = nullptr;
+    // The place's own resources go first: its item list refers to the items.
+    FreeResourceLevel(1);
+    FreeResourceLevel(0);
+    FreeResourceLevel(2);
+    if (game_mSoundRunning && SoundExit) {
+        SoundExit();
+        game_mSoundRunning = 0;
+    }
+    ItemFree();
+    FreeFonts();
+    CloseInput();
+    GUI_Exit();
+    record_Close();
+    if (game_mStartDir[0] && chdir(game_mStartDir) != 0) {
+        // Nothing more to do at the end of the run.
+    }
+}
+
+// Only async-signal-safe calls here: the fatal signals report and re-raise,
+// the quit signals leave a request that the main thread acts on.
+void CleanUp(int sig)
+{
+    if (sig == SIGINT || sig == SIGTERM) {
+        gui_mQuitRequested = 1;
+        return;
+    }
+    char msg[40] = "ERR! Signal ";
+    size_t n = std::strlen(msg);
+    char digits[12];
+    int d = 0;
+    unsigned v = unsigned(sig);
+    do {
+        digits[d++] = char('0' + v % 10);
+        v /= 10;
+    } while (v && d < 11);
+    while (d > 0)
+        msg[n++] = digits[--d];
+    std::memcpy(msg + n, " caught\n", 9);
+    n += 8;
+    ssize_t ignored = write(2, msg, n);
+    (void)ignored;
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void GameQuit()
+{
+    GLogging(LOG_MSG, "GFL! Quit requested.\n");
+    ExitGame();
+    int status = replay_Status(0);
+    GLogging(LOG_MSG, "main(): returning %d...\n", status);
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+// --- Hover labels -----------------------------------------------------------
+
+static void game_DrawLabel(const Descriptor& d)
+{
+    int w = GetStringWidth(d.label, -1);
+    WriteTextPage((d.x1 + d.x2 - w) >> 1, (d.y1 + d.y2) >> 1, d.label, gfx_mVPage);
+}
+
+static void game_RemoveLabel()
+{
+    if (sbuffer)
+        gfx_DisplayImg(0, 0, sbuffer);
+    PoppedEntry->popped = 0;
+    PoppedEntry = nullptr;
+    game_mLabelsChanged = 1;
+}
+
+void UpdateDescriptor(int redraw)
+{
+    if (AllDesc == 1) {
+        for (int i = 0; i < sEntries; ++i) {
+            const Descriptor& d = sEntry[i];
+            if (d.showLabel && CheckVars(d.condVar, d.condValue)) {
+                game_DrawLabel(d);
+                game_mLabelsChanged = 1;
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < sEntries; ++i) {
+        Descriptor& d = sEntry[i];
+        if (!CheckVars(d.condVar, d.condValue) || xpos < d.x1 || xpos > d.x2 || ypos < d.y1 || ypos > d.y2)
+            continue;
+        if (!d.popped && d.showLabel) {
+            if (PoppedEntry)
+                game_RemoveLabel();
+            if (sbuffer)
+                gfx_SaveImg(sbuffer, 0, 0);
+            game_DrawLabel(d);
+            PoppedEntry = &d;
+            d.popped = 1;
+            game_mLabelsChanged = 1;
+        } else if (d.popped && redraw) {
+            game_DrawLabel(d);
+        }
+        return;
+    }
+    if (PoppedEntry)
+        game_RemoveLabel();
+}
+
+void KillDescriptor()
+{
+    if (!PoppedEntry)
+        return;
+    game_RemoveLabel();
+    input_Invalidate();
+}
+
+// --- The place loop ---------------------------------------------------------
+
+int PlaceScan(int* lastButton)
+{
+    for (int i = 0; i < sEntries; ++i) {
+        Descriptor& d = sEntry[i];
+        if (!CheckVars(d.condVar, d.condValue) || xpos < d.x1 || xpos > d.x2 || ypos < d.y1 || ypos > d.y2 ||
+            *lastButton != d.button)
+            continue;
+        KillDescriptor();
+        if (d.button)
+            *lastButton = WaitForRelease(d.button) & d.button;
+        int r = 0;
+        if (d.sound[0])
+            r = DoAction("play_sound", d.sound);
+        if (r == 0)
+            r = DoAction(d.action, d.argument);
+        if (r == 0) {
+            SetVars(d.setVar, d.setValue);
+            return 0;
+        }
+        FreeResourceLevel(1);
+        PoppedEntry = nullptr;
+        return r < 0 ? -1 : 1;
+    }
+    return -2;
+}
+
+static void game_ShowAllLabels()
+{
+    // Start from the page as it is (items included), so that putting it
+    // back afterwards does not lose what was drawn over the background.
+    KillDescriptor();
+    if (sbuffer)
+        gfx_SaveImg(sbuffer, 0, 0);
+    AllDesc = 1;
+    while (mouse_GetB() & 1)
+        CheckInput();
+    if (sbuffer)
+        gfx_DisplayImg(0, 0, sbuffer);
+    AllDesc = 0;
+    input_Invalidate();
+}
+
+int PlaceRun(int* lastButton)
+{
+    int firings = 0;
+    bool warned = false;
+    for (;;) {
+        int r = PlaceScan(lastButton);
+        if (r == 1 || r == -1)
+            return r;
+        if (r == 0) {
+            if (++firings < PLACE_MAX_FIRINGS)
+                continue;
+            if (!warned)
+                GLogging(LOG_ERR, "PLC! %s: descriptors fired %i times without input; polling.\n", CurrentPlace,
+                         PLACE_MAX_FIRINGS);
+            warned = true;
+        }
+        firings = 0;
+        if (r == -2 && *lastButton == 1)
+            game_ShowAllLabels();
+        else
+            CheckInput();
+        FlowData[FLOW_LASTKEY] = int16_t(int8_t(keyboard_GetAscii()));
+        *lastButton = mouse_GetB();
+        xpos = mouse_GetX();
+        ypos = mouse_GetY();
+    }
+}
+
+int PlayGame()
+{
+    int lastButton = 0;
+    for (;;) {
+        xpos = ypos = 0;
+        if (strcasecmp(CurrentPlace, "exit") == 0)
+            return 0;
+        if (auto* loading = static_cast<GfxImg*>(GetResource("PIC_LOADING"))) {
+            gfx_DisplaySprite(-1, -1, loading);
+            gfx_BlitP(gfx_mVPage);
+        }
+        ResourceLevel(1);
+        GLogging(LOG_TRACE, "PLC! VisitPlace: parsing %s.\n", CurrentPlace);
+        PoppedEntry = nullptr;
+        sEntries = ParseScript(CurrentPlace, sEntry, sizeof(Descriptor), plcField);
+        if (sEntries < 0)
+            sEntries = 0;
+        for (int i = 0; i < sEntries; ++i)
+            sEntry[i].popped = 0;
+        FlowData[FLOW_ZERO] = 0;
+        FlowData[FLOW_SCROLLSET] = 0;
+        FlowData[FLOW_LASTKEY] = 0;
+        FlowData[FLOW_PLACETIME] = 0;
+        if (PlaceRun(&lastButton) < 0)
+            return 1;
+    }
+}
+
+// --- Program entry ----------------------------------------------------------
+
+static void game_Usage(FILE* f)
+{
+    std::fprintf(f,
+                 "usage: tarvel [--game DIR] [--replay FILE] [--record FILE] [--help] [--version]\n"
+                 "  --game DIR      run the game in DIR (thetarvel.rc and tarvel.log are found there)\n"
+                 "  --replay FILE   play the input commands of FILE on a virtual clock\n"
+                 "  --record FILE   write the player's input to FILE in the replay format\n");
+}
+
+// A path given on the command line, taken from the directory tarvel was
+// started in even after --game changes directory.
+static std::string game_Absolute(const char* path, const char* base)
+{
+    if (path[0] == '/' || !base[0])
+        return path;
+    return std::string(base) + "/" + path;
+}
+
+int TarvelMain(int argc, char** argv)
+{
+    const char* gameDir = nullptr;
+    const char* replayFile = nullptr;
+    const char* recordFile = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            game_Usage(stdout);
+            return 0;
+        }
+        if (std::strcmp(a, "--version") == 0) {
+            std::printf("tarvel %s\n", VersionString);
+            return 0;
+        }
+        const char** target = std::strcmp(a, "--game") == 0     ? &gameDir
+                              : std::strcmp(a, "--replay") == 0 ? &replayFile
+                              : std::strcmp(a, "--record") == 0 ? &recordFile
+                                                                : nullptr;
+        if (!target) {
+            std::fprintf(stderr, "tarvel: unknown option '%s'\n", a);
+            game_Usage(stderr);
+            return 2;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tarvel: %s needs an argument\n", a);
+            return 2;
+        }
+        *target = argv[++i];
+    }
+
+    char startDir[PATH_MAX] = "";
+    if (!getcwd(startDir, sizeof startDir))
+        startDir[0] = '\0';
+    if (replayFile) {
+        if (!replay_Load(game_Absolute(replayFile, startDir).c_str(), startDir))
+            return 2;
+        replay_UseClock();
+    }
+    if (recordFile && !record_Open(game_Absolute(recordFile, startDir).c_str()))
+        return 2;
+    if (gameDir && chdir(gameDir) != 0) {
+        std::fprintf(stderr, "tarvel: cannot change into '%s': %s\n", gameDir, std::strerror(errno));
+        return 1;
+    }
+
+    gui_mQuitHandler = GameQuit;
+    std::printf("INT! tarvel - a first-person point-and-click adventure engine\n");
+    std::printf("INT! %s\n", VersionString);
+    std::printf("CPY! Copyright (c) the tarvel developers. All rights reserved.\n");
+    std::printf("CPY! Game data belongs to its authors; see the game's licence.\n");
+    std::fflush(stdout);
+    clock_SleepMs(3000);
+
+    int result = 1;
+    if (InitGame()) {
+        result = PlayGame();
+        ExitGame();
+    }
+    result = replay_Status(result);
+    GLogging(LOG_MSG, "main(): returning %d...\n", result);
+    return result;
+}

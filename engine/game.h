@@ -1,0 +1,46 @@
+// Start-up, shutdown and the place loop.
+#pragma once
+
+#include <csignal>
+
+#include "engine/script.h"
+#include "gui/gfx.h"
+
+constexpr int PLACE_PATH = 256;
+// Firings of descriptors without a poll in between before the place loop
+// stops a runaway script and polls again.
+constexpr int PLACE_MAX_FIRINGS = 1000;
+
+extern char CurrentPlace[PLACE_PATH];
+extern char PreviousPlace[PLACE_PATH];
+extern Descriptor sEntry[SCRIPT_MAX_RECORDS];
+extern int sEntries;
+extern int xpos, ypos;
+extern int AllDesc;
+extern Descriptor* PoppedEntry;
+extern GfxImg* sbuffer;
+extern GfxImg* dbuffer;
+extern const char VersionString[];
+// Set when UpdateDescriptor drew or removed a label (the input wait then
+// presents the page); cleared by the input wait.
+extern int game_mLabelsChanged;
+
+// The program: command line, banner, InitGame, PlayGame, ExitGame.
+int TarvelMain(int argc, char** argv);
+int InitGame();
+int PlayGame();
+void ExitGame();
+void CleanUp(int signal);
+void UpdateDescriptor(int redraw);
+void KillDescriptor();
+
+// One visit of the current place after its script was parsed: scans and
+// polls until an action reports a change. lastButton carries over between
+// places. Returns 1 (parse CurrentPlace again) or -1 (error, end the game).
+int PlaceRun(int* lastButton);
+// One hit scan. Returns -2 when no descriptor fired, else the result of the
+// fired descriptor's action (0 stay, 1 place changed, -1 error).
+int PlaceScan(int* lastButton);
+// The clean shutdown the main thread runs on a quit request (window close,
+// SIGINT, SIGTERM, the end of a replay): ExitGame, then exit.
+[[noreturn]] void GameQuit();

@@ -1,0 +1,57 @@
+// The replay driver: plays a file of input commands instead of the keyboard
+// and mouse, on the virtual clock, and checks expectations; and the
+// recorder, which writes the player's real input in the same format.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+enum ReplayType {
+    RP_WAIT,          // a: milliseconds
+    RP_MOVE,          // a, b: screen position
+    RP_PRESS,         // a: button state (4 left, 2 middle, 1 right)
+    RP_RELEASE,       // a: button state
+    RP_CLICK,         // a: button, b, c: position
+    RP_KEYDOWN,       // a: key code
+    RP_KEYUP,         // a: key code
+    RP_KEY,           // text: a key-string name or one character
+    RP_TYPE,          // text: characters
+    RP_SHOT,          // text: BMP file
+    RP_EXPECT_VAR,    // a: variable, b: value
+    RP_EXPECT_PLACE,  // text: place path
+    RP_EXPECT_LOG,    // text: part of a log line
+    RP_QUIT,
+};
+
+struct ReplayCmd {
+    int type;
+    int line;
+    int a, b, c;
+    std::string text;
+};
+
+// One line: 1 with cmd filled, 0 for a blank or comment line, -1 when the
+// line is malformed (err receives why, without the line number).
+int replay_ParseLine(const char* line, int lineNo, ReplayCmd* cmd, std::string* err);
+// A whole file held in memory: 1, or 0 with err = "replay: line N: ...".
+int replay_Parse(const char* text, size_t size, std::vector<ReplayCmd>* out, std::string* err);
+
+// Reads and parses FILE for the coming run; relative shot paths are taken
+// from baseDir. 0 after printing the error on standard error.
+int replay_Load(const char* path, const char* baseDir);
+// Switches every clock read to the virtual clock (call before anything reads it).
+void replay_UseClock();
+// Installs the replay as the event source; the display must be up.
+void replay_Start();
+int replay_Active();
+// Exit status for the engine's own status: 3 when an expectation failed.
+int replay_Status(int engineStatus);
+// Expectations failed so far.
+int replay_Failures();
+
+// Recorder: opens FILE (0 with a message when it cannot), then wraps the
+// event source once the display is up.
+int record_Open(const char* path);
+void record_Start();
+void record_Close();
