@@ -3,10 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/log.h"
 #include "text/font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Refusals log; keep them out of the working directory.
+    static const bool quiet = (InitGLog("/dev/null"), true);
+    (void)quiet;
     static std::vector<B16> page(size_t(GFX_PAGE_W) * GFX_PAGE_H);
     FreeFonts();
     if (font_LoadMemory(data, size, "fuzz.fnt")) {

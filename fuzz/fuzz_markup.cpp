@@ -4,10 +4,14 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/log.h"
 #include "text/textfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Refusals log; keep them out of the working directory.
+    static const bool quiet = (InitGLog("/dev/null"), true);
+    (void)quiet;
     TextFile t = text_FromBytes(reinterpret_cast<const char*>(data), size);
     if (t) {
         char out[TEXT_LINE], voice[TEXT_LINE];

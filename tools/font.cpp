@@ -24,9 +24,12 @@ void FontUsage(FILE* out)
                  "usage: tarvelkit font build SRC --name NAME --size PX [SRC --name NAME --size PX]... -o FILE.fnt\n"
                  "       tarvelkit font show FILE.fnt NAME TEXT\n"
                  "\n"
-                 "build  renders each SRC (TTF, OTF, BDF or PCF) at PX pixels, one bit per pixel,\n"
-                 "       and writes them as the named fonts of one ZFON file (at most %d fonts,\n"
-                 "       names of at most 15 characters). Characters 32 to 127 are rendered.\n"
+                 "build  renders each SRC (TTF, OTF, BDF or PCF) at PX pixels per em (bitmap fonts:\n"
+                 "       the nearest size they have), one bit per pixel, and writes them as the\n"
+                 "       named fonts of one ZFON file (at most %d fonts, names of at most 15\n"
+                 "       characters, compared case-sensitively by the engine). The font's line\n"
+                 "       height is the face's ascender plus descender (about 1.2 x PX).\n"
+                 "       Characters 32 to 126 are rendered; others are not drawn by the engine.\n"
                  "show   prints TEXT drawn with font NAME of FILE.fnt as '#' and ' '.\n",
                  FONT_FILE_MAX);
 }
