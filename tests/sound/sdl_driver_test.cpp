@@ -1,0 +1,94 @@
+// The real SDL driver, on SDL's disk audio driver: what the callback mixes
+// ends up in a file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/clock.h"
+#include "sound/mixer.h"
+#include "sound/sound.h"
+#include "sound/wav.h"
+#include "wav_files.h"
+
+namespace {
+
+long FileSize(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
+{
+    ScratchDir dir;
+    LogCapture log;
+    const std::string out = dir.path + "/out.raw";
+    dir.files.push_back(out);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+
+    // U8 stereo 22050: mixed onto silence it comes out byte for byte.
+    std::string samples;
+    for (int i = 0; i < 6000; i++)
+        samples.push_back(char(0x10 + (i * 37) % 0x60));
+    const std::string path = dir.Write("tone.wav", MakeWav({}, samples));
+    // A file in another layout is converted by SDL once the driver is open.
+    WavSpec m16;
+    m16.channels = 1;
+    m16.bits = 16;
+    m16.rate = 11025;
+    const std::string other = dir.Write("m16.wav", MakeWav(m16, S16({1000, 2000, 3000, 4000})));
+
+    ASSERT_EQ(SoundInit(22050, 2, 8, "sdl", "/dev/dsp"), 1) << LogCapture::text;
+    EXPECT_NE(LogCapture::text.find("SND! SDL driver initialized.\n"), std::string::npos);
+    ASSERT_NE(sound_mInfo, nullptr);
+    ASSERT_NE(LoadWave, nullptr);
+    ASSERT_NE(SoundFadeOut, nullptr);
+
+    WAVFILE* m = LoadWave(other.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->channels, 2);
+    EXPECT_EQ(m->sampleRate, 22050u);
+    EXPECT_EQ(m->bitsPerSample, 8);
+
+    WAVFILE* w = LoadWave(path.c_str());
+    ASSERT_NE(w, nullptr);
+    SoundPause();
+    SoundContinue();
+    EXPECT_EQ(AddSound(w, 0), 1);
+    EXPECT_EQ(SoundStatus(w), 1);
+
+    // Bounded real-time wait: the disk driver writes one buffer per ~46 ms.
+    for (int i = 0; i < 250 && SoundStatus(w); i++)
+        clock_SleepMs(20);
+    EXPECT_EQ(SoundStatus(w), 0);
+    const long want = long(samples.size()) + 4 * 2048;
+    for (int i = 0; i < 100 && FileSize(out) < want; i++)
+        clock_SleepMs(20);
+
+    CloseWave(m);
+    CloseWave(w);
+    SoundFadeOut();
+    SoundExit();
+    EXPECT_EQ(sound_mInfo, nullptr);
+
+    const std::string recorded = ReadAll(out);
+    EXPECT_NE(recorded.find(samples), std::string::npos) << "recorded " << recorded.size() << " bytes";
+    unsetenv("SDL_DISKAUDIOFILE");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+}  // namespace
