@@ -222,7 +222,9 @@ void font_Draw(int x, int y, int colour, const char* text, GfxPage* page, int pi
 
 void WriteString(int x, int y, int colour, const char* text, GfxPage* page)
 {
-    font_Draw(x, y, colour, text, page, GFX_PAGE_W, GFX_PAGE_W, GFX_PAGE_H);
+    // Rows are a page's width apart; nothing is written outside the page.
+    const int w = gfx_GetXSize(), h = gfx_GetYSize();
+    font_Draw(x, y, colour, text, page, w, w, h);
 }
 
 void WriteTextPage(int x, int y, const char* text, GfxPage* page)

@@ -28,6 +28,10 @@ int ScrollText(TextFile text)
     const int RX = gfx_GetRealXSize(), RY = gfx_GetRealYSize();
     // A font without rows still has to move on, or the loop never ends.
     const int H = GetFontHeight() > 0 ? GetFontHeight() : 1;
+    if (!gfx_mVPage || X <= 0 || Y <= 0) {
+        GLogging(LOG_ERR, "TXT! No page to scroll text on.\n");
+        return 0;
+    }
     const int workRows = Y + 4 * H;
     B16* work = static_cast<B16*>(std::malloc(size_t(X) * workRows * sizeof(B16)));
     if (!work) {

@@ -71,3 +71,19 @@ inline FixtureFont fixture_TinyFont(const std::string& name = "TINY")
     f.glyphs.push_back({200, 7, {0xFE, 0xFE, 0xFE}});
     return f;
 }
+
+// "BLOCK": every character 33 to 126 a solid block of width x height, the
+// space an empty gap of the same width; for layout tests.
+inline FixtureFont fixture_BlockFont(int height, int width, const std::string& name = "BLOCK")
+{
+    FixtureFont f{name, height, {}};
+    const int stride = (width + 7) / 8;
+    std::vector<uint8_t> solid(size_t(stride) * height, 0);
+    for (int r = 0; r < height; r++)
+        for (int k = 0; k < width; k++)
+            solid[size_t(r) * stride + k / 8] |= uint8_t(0x80 >> (k % 8));
+    f.glyphs.push_back({' ', width, std::vector<uint8_t>(solid.size(), 0)});
+    for (int c = 33; c <= 126; c++)
+        f.glyphs.push_back({c, width, solid});
+    return f;
+}
