@@ -1,0 +1,222 @@
+// AVX2 kernels, chosen at run time where the processor has AVX2: inverse
+// DCT with a whole row of 32-bit lanes per register, and the converter rows.
+// The build targets generic x86-64, so this file turns AVX2 on itself.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include <immintrin.h>
+
+#include "video/idct_kernels.h"
+
+namespace {
+
+inline __m256i M(__m256i v, int k)
+{
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(k)), _mm256_set1_epi32(128)), 8);
+}
+
+inline void Butterfly(__m256i* d)
+{
+    const __m256i t10 = _mm256_add_epi32(d[0], d[4]), t11 = _mm256_sub_epi32(d[0], d[4]);
+    const __m256i t13 = _mm256_add_epi32(d[2], d[6]);
+    const __m256i t12 = _mm256_sub_epi32(M(_mm256_sub_epi32(d[2], d[6]), 362), t13);
+    const __m256i e0 = _mm256_add_epi32(t10, t13), e3 = _mm256_sub_epi32(t10, t13);
+    const __m256i e1 = _mm256_add_epi32(t11, t12), e2 = _mm256_sub_epi32(t11, t12);
+    const __m256i z13 = _mm256_add_epi32(d[5], d[3]), z10 = _mm256_sub_epi32(d[5], d[3]);
+    const __m256i z11 = _mm256_add_epi32(d[1], d[7]), z12 = _mm256_sub_epi32(d[1], d[7]);
+    const __m256i o7 = _mm256_add_epi32(z11, z13);
+    const __m256i t11b = M(_mm256_sub_epi32(z11, z13), 362);
+    const __m256i z5 = M(_mm256_add_epi32(z10, z12), 473);
+    const __m256i t10b = _mm256_sub_epi32(M(z12, 277), z5);
+    const __m256i t12b = _mm256_add_epi32(M(z10, -669), z5);
+    const __m256i o6 = _mm256_sub_epi32(t12b, o7), o5 = _mm256_sub_epi32(t11b, o6);
+    const __m256i o4 = _mm256_add_epi32(t10b, o5);
+    d[0] = _mm256_add_epi32(e0, o7);
+    d[1] = _mm256_add_epi32(e1, o6);
+    d[2] = _mm256_add_epi32(e2, o5);
+    d[3] = _mm256_sub_epi32(e3, o4);
+    d[4] = _mm256_add_epi32(e3, o4);
+    d[5] = _mm256_sub_epi32(e2, o5);
+    d[6] = _mm256_sub_epi32(e1, o6);
+    d[7] = _mm256_sub_epi32(e0, o7);
+}
+
+inline void Transpose8(__m256i* r)
+{
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+inline __m256i Descale(__m256i v)
+{
+    return _mm256_add_epi32(_mm256_srai_epi32(_mm256_slli_epi32(v, 17), 22), _mm256_set1_epi32(128));
+}
+
+inline void Store8(uint8_t* p, __m128i v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+
+}  // namespace
+
+void IDCT_AVX2(const int32_t* block, uint8_t* out, int rowLength)
+{
+    __m256i d[8];
+    for (int r = 0; r < 8; ++r)
+        d[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + r * 8));
+    Butterfly(d);  // columns: lanes are columns
+    Transpose8(d);
+    Butterfly(d);  // rows: lanes are rows, d[j] is output column j
+    for (auto& v : d)
+        v = Descale(v);
+    Transpose8(d);  // d[r] is output row r
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int g = 0; g < 2; ++g) {
+        const __m256i p01 = _mm256_packs_epi32(d[4 * g], d[4 * g + 1]);
+        const __m256i p23 = _mm256_packs_epi32(d[4 * g + 2], d[4 * g + 3]);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
+        const __m128i lo = _mm256_castsi256_si128(bytes), hi = _mm256_extracti128_si256(bytes, 1);
+        uint8_t* o = out + 4 * g * rowLength;
+        Store8(o, lo);
+        Store8(o + rowLength, _mm_unpackhi_epi64(lo, lo));
+        Store8(o + 2 * rowLength, hi);
+        Store8(o + 3 * rowLength, _mm_unpackhi_epi64(hi, hi));
+    }
+}
+
+// ---- Converter rows.
+
+namespace {
+
+struct PackAVX2 {
+    __m256i gmask;
+    __m128i rshift, gshift;
+    explicit PackAVX2(int layout)
+    {
+        gmask = _mm256_set1_epi16(layout == 1 ? 0xFC : 0xF8);
+        rshift = _mm_cvtsi32_si128(layout == 1 ? 8 : 7);
+        gshift = _mm_cvtsi32_si128(layout == 1 ? 3 : 2);
+    }
+    __m256i operator()(__m256i y, __m256i cr, __m256i cg, __m256i cb) const
+    {
+        const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
+        const __m256i r = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(y, cr), zero), top);
+        const __m256i g = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(y, cg), zero), top);
+        const __m256i b = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(y, cb), zero), top);
+        const __m256i pr = _mm256_sll_epi16(_mm256_and_si256(r, _mm256_set1_epi16(0xF8)), rshift);
+        const __m256i pg = _mm256_sll_epi16(_mm256_and_si256(g, gmask), gshift);
+        return _mm256_or_si256(_mm256_or_si256(pr, pg), _mm256_srli_epi16(b, 3));
+    }
+};
+
+inline void Store(void* p, __m256i v)
+{
+    _mm256_storeu_si256(static_cast<__m256i*>(p), v);
+}
+
+// Eight 16-bit values, each twice: 16 values in order.
+inline __m256i Twice(const int16_t* c)
+{
+    const __m256i v = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+    const __m256i idx = _mm256_setr_epi8(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7, 8, 9, 8, 9, 10, 11, 10,
+                                         11, 12, 13, 12, 13, 14, 15, 14, 15);
+    return _mm256_shuffle_epi8(v, idx);
+}
+
+// Four 16-bit values, each four times.
+inline __m256i Four(const int16_t* c)
+{
+    const __m256i v = _mm256_broadcastsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)));
+    const __m256i idx = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2, 3, 2, 3, 2, 3, 4, 5, 4, 5, 4, 5, 4, 5,
+                                         6, 7, 6, 7, 6, 7, 6, 7);
+    return _mm256_shuffle_epi8(v, idx);
+}
+
+inline __m256i Samples16(const uint8_t* y)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
+}
+
+void Row1(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
+          int layout)
+{
+    const PackAVX2 pack(layout);
+    for (int x = 0; x < n; x += 16)
+        Store(out + x, pack(Samples16(y + x), Twice(cr + x / 2), Twice(cg + x / 2), Twice(cb + x / 2)));
+}
+
+void Row2(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
+          int layout)
+{
+    const PackAVX2 pack(layout);
+    for (int x = 0; x < n; x += 16) {
+        const __m256i p = pack(Samples16(y + x), Twice(cr + x / 2), Twice(cg + x / 2), Twice(cb + x / 2));
+        const __m256i lo = _mm256_unpacklo_epi16(p, p), hi = _mm256_unpackhi_epi16(p, p);
+        Store(out + 2 * x, _mm256_permute2x128_si256(lo, hi, 0x20));
+        Store(out + 2 * x + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+}
+
+void Row4(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
+          int layout)
+{
+    const PackAVX2 pack(layout);
+    for (int x = 0; x < n; x += 16)
+        Store(out + x, pack(Samples16(y + x), Four(cr + x / 4), Four(cg + x / 4), Four(cb + x / 4)));
+}
+
+inline __m256i AvgFloor(__m256i u, __m256i v)
+{
+    return _mm256_sub_epi8(_mm256_avg_epu8(u, v), _mm256_and_si256(_mm256_xor_si256(u, v), _mm256_set1_epi8(1)));
+}
+
+inline __m256i Load(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+void Expand(const uint8_t* s, const uint8_t* t, uint8_t* out, int n)
+{
+    for (int x = 0; x < n; x += 32) {
+        const __m256i a = Load(s + x);
+        const __m256i even = AvgFloor(a, Load(t + x));
+        const __m256i odd = AvgFloor(a, Load(t + x + 1));
+        const __m256i lo = _mm256_unpacklo_epi8(even, odd), hi = _mm256_unpackhi_epi8(even, odd);
+        Store(out + 2 * x, _mm256_permute2x128_si256(lo, hi, 0x20));
+        Store(out + 2 * x + 32, _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+}
+
+}  // namespace
+
+void JPEG_RowsAVX2(JpegRowKernels* k)
+{
+    k->row1 = Row1;
+    k->row2 = Row2;
+    k->row4 = Row4;
+    k->expand = Expand;
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,35 @@
+// Kernels of the inverse DCT and the colour converters, one set per
+// instruction level (scalar, SSE2, AVX2). Chosen once through pointers.
+#pragma once
+
+#include <cstdint>
+
+#include "video/jpeg.h"
+
+// Rows of the converters. Chroma contributions come per chroma sample:
+// cr = Cr_R_tab[cr], cg = Cb_G_tab[cb] + Cr_G_tab[cr], cb = Cb_B_tab[cb].
+// layout: 1 = 5-6-5, 2 = 5-5-5 (SIMD packs by formula); 0 = pack through
+// the packing tables (scalar kernels only).
+struct JpegRowKernels {
+    // n luminance samples (a multiple of 16) -> n pixels; chroma per 2 samples.
+    void (*row1)(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+                 uint16_t* out, int n, int layout);
+    // n samples -> 2n pixels, each sample twice.
+    void (*row2)(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+                 uint16_t* out, int n, int layout);
+    // n samples -> n pixels; chroma per 4 samples (interpolated rows).
+    void (*row4)(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+                 uint16_t* out, int n, int layout);
+    // out[2x] = avg(s[x], t[x]), out[2x+1] = avg(s[x], t[x+1]) for x < n
+    // (n a multiple of 16; reads t[n]).
+    void (*expand)(const uint8_t* s, const uint8_t* t, uint8_t* out, int n);
+};
+extern JpegRowKernels jpeg_mRows;
+
+void IDCT_Scalar(const int32_t* block, uint8_t* out, int rowLength);
+void IDCT_SSE2(const int32_t* block, uint8_t* out, int rowLength);
+void IDCT_AVX2(const int32_t* block, uint8_t* out, int rowLength);
+
+void JPEG_RowsScalar(JpegRowKernels* k);
+void JPEG_RowsSSE2(JpegRowKernels* k);
+void JPEG_RowsAVX2(JpegRowKernels* k);

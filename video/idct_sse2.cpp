@@ -1,0 +1,213 @@
+// SSE2 kernels (the x86-64 baseline): inverse DCT in 32-bit lanes, bit for
+// bit the scalar arithmetic, and the converter rows.
+#include <emmintrin.h>
+
+#include "video/idct_kernels.h"
+
+namespace {
+
+// Low 32 bits of v * k in each lane (SSE2 has no 32-bit multiply-low).
+inline __m128i MulLo(__m128i v, __m128i k)
+{
+    const __m128i even = _mm_mul_epu32(v, k);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(v, 32), k);
+    return _mm_or_si128(_mm_and_si128(even, _mm_set_epi32(0, -1, 0, -1)), _mm_slli_epi64(odd, 32));
+}
+
+// (v * k + 128) >> 8
+inline __m128i M(__m128i v, int k)
+{
+    return _mm_srai_epi32(_mm_add_epi32(MulLo(v, _mm_set1_epi32(k)), _mm_set1_epi32(128)), 8);
+}
+
+inline void Butterfly(__m128i* d)
+{
+    const __m128i t10 = _mm_add_epi32(d[0], d[4]), t11 = _mm_sub_epi32(d[0], d[4]);
+    const __m128i t13 = _mm_add_epi32(d[2], d[6]);
+    const __m128i t12 = _mm_sub_epi32(M(_mm_sub_epi32(d[2], d[6]), 362), t13);
+    const __m128i e0 = _mm_add_epi32(t10, t13), e3 = _mm_sub_epi32(t10, t13);
+    const __m128i e1 = _mm_add_epi32(t11, t12), e2 = _mm_sub_epi32(t11, t12);
+    const __m128i z13 = _mm_add_epi32(d[5], d[3]), z10 = _mm_sub_epi32(d[5], d[3]);
+    const __m128i z11 = _mm_add_epi32(d[1], d[7]), z12 = _mm_sub_epi32(d[1], d[7]);
+    const __m128i o7 = _mm_add_epi32(z11, z13);
+    const __m128i t11b = M(_mm_sub_epi32(z11, z13), 362);
+    const __m128i z5 = M(_mm_add_epi32(z10, z12), 473);
+    const __m128i t10b = _mm_sub_epi32(M(z12, 277), z5);
+    const __m128i t12b = _mm_add_epi32(M(z10, -669), z5);
+    const __m128i o6 = _mm_sub_epi32(t12b, o7), o5 = _mm_sub_epi32(t11b, o6);
+    const __m128i o4 = _mm_add_epi32(t10b, o5);
+    d[0] = _mm_add_epi32(e0, o7);
+    d[1] = _mm_add_epi32(e1, o6);
+    d[2] = _mm_add_epi32(e2, o5);
+    d[3] = _mm_sub_epi32(e3, o4);
+    d[4] = _mm_add_epi32(e3, o4);
+    d[5] = _mm_sub_epi32(e2, o5);
+    d[6] = _mm_sub_epi32(e1, o6);
+    d[7] = _mm_sub_epi32(e0, o7);
+}
+
+inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d)
+{
+    const __m128i t0 = _mm_unpacklo_epi32(a, b), t1 = _mm_unpackhi_epi32(a, b);
+    const __m128i t2 = _mm_unpacklo_epi32(c, d), t3 = _mm_unpackhi_epi32(c, d);
+    a = _mm_unpacklo_epi64(t0, t2);
+    b = _mm_unpackhi_epi64(t0, t2);
+    c = _mm_unpacklo_epi64(t1, t3);
+    d = _mm_unpackhi_epi64(t1, t3);
+}
+
+// The range-limit table's mapping: 10-bit two's complement of v >> 5, plus
+// 128, clamped to 0..255 (the clamp happens in the packs).
+inline __m128i Descale(__m128i v)
+{
+    return _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(v, 17), 22), _mm_set1_epi32(128));
+}
+
+}  // namespace
+
+void IDCT_SSE2(const int32_t* block, uint8_t* out, int rowLength)
+{
+    // Columns: lanes are columns, h selects columns 0-3 or 4-7.
+    __m128i ws[2][8];
+    for (int h = 0; h < 2; ++h) {
+        for (int r = 0; r < 8; ++r)
+            ws[h][r] = _mm_load_si128(reinterpret_cast<const __m128i*>(block + r * 8 + 4 * h));
+        Butterfly(ws[h]);
+    }
+    // Rows: transpose so that lanes are rows; g selects rows 0-3 or 4-7.
+    for (int g = 0; g < 2; ++g) {
+        __m128i w[8] = {ws[0][4 * g], ws[0][4 * g + 1], ws[0][4 * g + 2], ws[0][4 * g + 3],
+                        ws[1][4 * g], ws[1][4 * g + 1], ws[1][4 * g + 2], ws[1][4 * g + 3]};
+        Transpose4(w[0], w[1], w[2], w[3]);
+        Transpose4(w[4], w[5], w[6], w[7]);
+        Butterfly(w);
+        for (auto& v : w)
+            v = Descale(v);
+        Transpose4(w[0], w[1], w[2], w[3]);
+        Transpose4(w[4], w[5], w[6], w[7]);
+        for (int r = 0; r < 4; ++r) {
+            const __m128i s16 = _mm_packs_epi32(w[r], w[4 + r]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (4 * g + r) * rowLength), _mm_packus_epi16(s16, s16));
+        }
+    }
+}
+
+// ---- Converter rows.
+
+namespace {
+
+struct PackSSE2 {
+    __m128i gmask;
+    __m128i rshift, gshift;
+    explicit PackSSE2(int layout)
+    {
+        gmask = _mm_set1_epi16(layout == 1 ? 0xFC : 0xF8);
+        rshift = _mm_cvtsi32_si128(layout == 1 ? 8 : 7);
+        gshift = _mm_cvtsi32_si128(layout == 1 ? 3 : 2);
+    }
+    // y: 8 samples (16-bit); c*: the chroma contribution of each.
+    __m128i operator()(__m128i y, __m128i cr, __m128i cg, __m128i cb) const
+    {
+        const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
+        const __m128i r = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(y, cr), zero), top);
+        const __m128i g = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(y, cg), zero), top);
+        const __m128i b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(y, cb), zero), top);
+        const __m128i pr = _mm_sll_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), rshift);
+        const __m128i pg = _mm_sll_epi16(_mm_and_si128(g, gmask), gshift);
+        return _mm_or_si128(_mm_or_si128(pr, pg), _mm_srli_epi16(b, 3));
+    }
+};
+
+inline __m128i Load(const void* p)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+inline void Store(void* p, __m128i v)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(p), v);
+}
+
+// 16 pixels from 16 samples whose chroma comes per 2 samples (8 values).
+inline void Pixels16(const PackSSE2& pack, const uint8_t* y, const int16_t* cr, const int16_t* cg,
+                     const int16_t* cb, __m128i* lo, __m128i* hi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ys = Load(y);
+    const __m128i y0 = _mm_unpacklo_epi8(ys, zero), y1 = _mm_unpackhi_epi8(ys, zero);
+    const __m128i r = Load(cr), g = Load(cg), b = Load(cb);
+    *lo = pack(y0, _mm_unpacklo_epi16(r, r), _mm_unpacklo_epi16(g, g), _mm_unpacklo_epi16(b, b));
+    *hi = pack(y1, _mm_unpackhi_epi16(r, r), _mm_unpackhi_epi16(g, g), _mm_unpackhi_epi16(b, b));
+}
+
+void Row1(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
+          int layout)
+{
+    const PackSSE2 pack(layout);
+    for (int x = 0; x < n; x += 16) {
+        __m128i lo, hi;
+        Pixels16(pack, y + x, cr + x / 2, cg + x / 2, cb + x / 2, &lo, &hi);
+        Store(out + x, lo);
+        Store(out + x + 8, hi);
+    }
+}
+
+void Row2(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
+          int layout)
+{
+    const PackSSE2 pack(layout);
+    for (int x = 0; x < n; x += 16) {
+        __m128i lo, hi;
+        Pixels16(pack, y + x, cr + x / 2, cg + x / 2, cb + x / 2, &lo, &hi);
+        Store(out + 2 * x, _mm_unpacklo_epi16(lo, lo));
+        Store(out + 2 * x + 8, _mm_unpackhi_epi16(lo, lo));
+        Store(out + 2 * x + 16, _mm_unpacklo_epi16(hi, hi));
+        Store(out + 2 * x + 24, _mm_unpackhi_epi16(hi, hi));
+    }
+}
+
+void Row4(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
+          int layout)
+{
+    const PackSSE2 pack(layout);
+    const __m128i zero = _mm_setzero_si128();
+    for (int x = 0; x < n; x += 16) {
+        const __m128i ys = Load(y + x);
+        const __m128i y0 = _mm_unpacklo_epi8(ys, zero), y1 = _mm_unpackhi_epi8(ys, zero);
+        // Four chroma values, each for four samples.
+        __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 4));
+        __m128i g = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cg + x / 4));
+        __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 4));
+        r = _mm_unpacklo_epi16(r, r);
+        g = _mm_unpacklo_epi16(g, g);
+        b = _mm_unpacklo_epi16(b, b);
+        Store(out + x, pack(y0, _mm_unpacklo_epi32(r, r), _mm_unpacklo_epi32(g, g), _mm_unpacklo_epi32(b, b)));
+        Store(out + x + 8, pack(y1, _mm_unpackhi_epi32(r, r), _mm_unpackhi_epi32(g, g), _mm_unpackhi_epi32(b, b)));
+    }
+}
+
+// floor((u + v) / 2); pavgb rounds up, so take back the odd bit.
+inline __m128i AvgFloor(__m128i u, __m128i v)
+{
+    return _mm_sub_epi8(_mm_avg_epu8(u, v), _mm_and_si128(_mm_xor_si128(u, v), _mm_set1_epi8(1)));
+}
+
+void Expand(const uint8_t* s, const uint8_t* t, uint8_t* out, int n)
+{
+    for (int x = 0; x < n; x += 16) {
+        const __m128i a = Load(s + x);
+        const __m128i even = AvgFloor(a, Load(t + x));
+        const __m128i odd = AvgFloor(a, Load(t + x + 1));
+        Store(out + 2 * x, _mm_unpacklo_epi8(even, odd));
+        Store(out + 2 * x + 16, _mm_unpackhi_epi8(even, odd));
+    }
+}
+
+}  // namespace
+
+void JPEG_RowsSSE2(JpegRowKernels* k)
+{
+    k->row1 = Row1;
+    k->row2 = Row2;
+    k->row4 = Row4;
+    k->expand = Expand;
+}
