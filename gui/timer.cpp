@@ -1,5 +1,7 @@
 #include "gui/timer.h"
 
+#include <pthread.h>
+
 #include <array>
 #include <cstddef>
 
@@ -10,10 +12,15 @@
 static std::array<TimerProc, TIMER_SLOTS> OS_mTimerProc{};
 static uint64_t OS_mNextTick = UINT64_MAX;
 static void (*OS_mChainedHook)(uint64_t) = nullptr;
+// Ticks run only on the thread that started the timer (the main thread), so
+// a clock read on another thread (the audio callback) never runs them.
+static pthread_t OS_mThread;
 
 static void OS_ClockHook(uint64_t now)
 {
     // Missed ticks are run one after another, each through every slot.
+    if (!pthread_equal(pthread_self(), OS_mThread))
+        return;
     while (OS_mNextTick != UINT64_MAX && now >= OS_mNextTick) {
         OS_mNextTick += TIMER_PERIOD_MS;
         OS_TimerHandler(0);
@@ -28,6 +35,7 @@ int OS_InitTimer()
         OS_mChainedHook = clock_mReadHook;
         clock_mReadHook = nullptr;  // the read below must not tick
     }
+    OS_mThread = pthread_self();
     if (OS_mNextTick == UINT64_MAX)
         OS_mNextTick = clock_Millis() + TIMER_PERIOD_MS;
     clock_mReadHook = OS_ClockHook;

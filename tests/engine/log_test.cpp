@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/log.h"
 
-static std::string ReadAll(const char* path)
+namespace {
+
+std::string ReadAll(const char* path)
 {
     std::ifstream f(path);
     std::stringstream s;
@@ -15,8 +20,25 @@ static std::string ReadAll(const char* path)
     return s.str();
 }
 
+struct TempDir {
+    std::string old, path;
+    TempDir()
+    {
+        old = std::filesystem::current_path();
+        char t[] = "/tmp/tarvel_log_XXXXXX";
+        path = mkdtemp(t);
+        std::filesystem::current_path(path);
+    }
+    ~TempDir()
+    {
+        std::filesystem::current_path(old);
+        std::filesystem::remove_all(path);
+    }
+};
+
 TEST(Log, FirstMessageTruncatesLaterOnesAppendTracesDropped)
 {
+    TempDir dir;
     const char* name = "log_test.log";
     {
         std::ofstream old(name);
@@ -27,5 +49,47 @@ TEST(Log, FirstMessageTruncatesLaterOnesAppendTracesDropped)
     GLogging(LOG_TRACE, "PKG! dropped\n");
     GLogging(LOG_MSG, " continued\n");
     EXPECT_EQ(ReadAll(name), "ERR! one 1 continued\n");
-    std::remove(name);
 }
+
+TEST(Log, TraceLeavesFileUntouchedAndStdoutOnlyNeverOpensIt)
+{
+    TempDir dir;
+    InitGLog("trace.log");
+    EXPECT_EQ(GLogging(LOG_TRACE, "SCR! trace\n"), 0);
+    EXPECT_EQ(GLogging(LOG_DROP | LOG_FILE | LOG_STDOUT, "dropped\n"), 0);
+    testing::internal::CaptureStdout();
+    GLogging(LOG_STDOUT, "to stdout\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "to stdout\n");
+    EXPECT_FALSE(std::filesystem::exists("trace.log"));
+}
+
+TEST(Log, UnopenableFileCostsOnlyThatMessage)
+{
+    TempDir dir;
+    std::vector<std::string> seen;
+    static std::vector<std::string>* sink;
+    sink = &seen;
+    GLogHook = [](const char* t) { sink->emplace_back(t); };
+    InitGLog("missing_dir/x.log");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GLogging(LOG_ERR | LOG_STDOUT, "lost %s\n", "message"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening log file missing_dir/x.log.\n");
+    EXPECT_TRUE(seen.empty());
+    std::filesystem::create_directory("missing_dir");
+    GLogging(LOG_ERR, "next %i\n", 2);
+    EXPECT_EQ(ReadAll("missing_dir/x.log").find("next 2\n") != std::string::npos, true);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], "next 2\n");
+    GLogHook = nullptr;
+}
+
+TEST(Log, NameIsBoundedTo80Characters)
+{
+    std::string longName(100, 'n');
+    InitGLog(longName.c_str());
+    EXPECT_EQ(std::string(GLogFilename), longName.substr(0, 80));
+    InitGLog("tarvel.log");
+    EXPECT_STREQ(GLogFilename, "tarvel.log");
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "engine/clock.h"
@@ -90,9 +91,17 @@ TEST_F(Timer, TicksFollowTheClockOnTheMainThread)
     EXPECT_EQ(clock_Millis(), 9000u);
     EXPECT_TRUE(calls.empty());
 
+    // A clock read on another thread runs no tick; the next one here does.
+    std::thread other([] { clock_AdvanceTo(9500); });
+    other.join();
+    EXPECT_TRUE(calls.empty());
+    clock_Millis();
+    EXPECT_EQ(calls, (std::vector<int>{0, 1}));
+    calls.clear();
+
     // Initialising again keeps the schedule.
     ASSERT_EQ(OS_InitTimer(), 1);
-    EXPECT_EQ(OS_NextTick(), 9500u);
+    EXPECT_EQ(OS_NextTick(), 10000u);
     EXPECT_EQ(OS_ExitTimer(), 1);
 }
 
