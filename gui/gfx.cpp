@@ -262,7 +262,7 @@ void gfx_SetScrollArea(int width, int height)
     if (!gfx_mInfo)
         return;
     GfxInfo* g = gfx_mInfo;
-    // Keep the pointer at its screen spot while the offsets go back to 0.
+    // Re-place the pointer (and its edge bands) while the old offsets apply.
     if (mouse_mInfo)
         mouse_SetPos(mouse_GetX() - g->virtualX, mouse_GetY() - g->virtualY);
     g->virtualX = 0;

@@ -102,3 +102,6 @@ extern EventSource sdl_mEventSource;
 
 // Shows the texture again without uploading anything.
 void sdl_Present();
+// The open window and its renderer (null when closed).
+SDL_Window* sdl_GetWindow();
+SDL_Renderer* sdl_GetRenderer();

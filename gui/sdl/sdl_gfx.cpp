@@ -38,6 +38,8 @@ int sdl_ChooseScale(int configured, int desktopW, int desktopH)
 }
 
 int sdl_CurrentScale() { return sdl_mWindow ? sdl_mScale : 0; }
+SDL_Window* sdl_GetWindow() { return sdl_mWindow; }
+SDL_Renderer* sdl_GetRenderer() { return sdl_mRenderer; }
 
 static void sdl_DestroyWindow()
 {

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "gui/event.h"
+#include "gui/sdl/sdl_backend.h"
+#include "gui_fixture.h"
+
+using gui_test::Headless;
+
+namespace {
+
+// A scripted event source: poll and wait hand out queued events.
+std::deque<InputEvent> queue;
+std::vector<int> waitTimeouts;
+int polls = 0;
+
+int FakePoll(InputEvent* ev)
+{
+    ++polls;
+    if (queue.empty())
+        return 0;
+    *ev = queue.front();
+    queue.pop_front();
+    return 1;
+}
+
+int FakeWait(InputEvent* ev, int timeout_ms)
+{
+    waitTimeouts.push_back(timeout_ms);
+    if (queue.empty())
+        return 0;
+    *ev = queue.front();
+    queue.pop_front();
+    return 1;
+}
+
+EventSource fake = {FakePoll, FakeWait};
+int quits = 0;
+void CountQuit() { ++quits; }
+
+InputEvent Ev(int type, int code = 0, int x = 0, int y = 0, int button = 0) { return InputEvent{type, code, x, y, button}; }
+
+class Events : public Headless {
+protected:
+    EventSource* savedSource = nullptr;
+    void SetUp() override
+    {
+        Headless::SetUp();
+        savedSource = evt_mSource;
+        evt_mSource = &fake;
+        queue.clear();
+        waitTimeouts.clear();
+        polls = 0;
+        quits = 0;
+        gui_mQuitHandler = nullptr;
+        gui_mQuitRequested = 0;
+    }
+    void TearDown() override
+    {
+        evt_mSource = savedSource;
+        gui_mQuitHandler = nullptr;
+        gui_mQuitRequested = 0;
+        Headless::TearDown();
+    }
+};
+
+struct ApplyCase {
+    const char* name;
+    InputEvent ev;
+    int mask;
+    int want;
+};
+
+TEST_F(Events, ApplyResultByKindAndMask)
+{
+    const ApplyCase cases[] = {
+        {"key down, mask 3", Ev(EVT_KEYDOWN, 30), 3, 2},
+        {"key down, mask 1: applied, not reported", Ev(EVT_KEYDOWN, 30), 1, 0},
+        {"key up, mask 2", Ev(EVT_KEYUP, 30), 2, 2},
+        {"key code 128 is dropped", Ev(EVT_KEYDOWN, 128), 3, 0},
+        {"negative key code is dropped", Ev(EVT_KEYDOWN, -3), 3, 0},
+        {"absolute motion, mask 3", Ev(EVT_MOTION_ABS, 0, 10, 10), 3, 1},
+        {"absolute motion, mask 2", Ev(EVT_MOTION_ABS, 0, 10, 10), 2, 0},
+        {"relative motion, mask 1", Ev(EVT_MOTION_REL, 0, 1, 1), 1, 1},
+        {"button down", Ev(EVT_BUTTONDOWN, 0, 0, 0, 4), 3, 1},
+        {"other button down", Ev(EVT_BUTTONDOWN, 0, 0, 0, 0), 3, 1},
+        {"button up", Ev(EVT_BUTTONUP), 1, 1},
+        {"quit is not applied", Ev(EVT_QUIT), 3, 0},
+        {"other", Ev(EVT_OTHER), 3, 0},
+        {"none", Ev(EVT_NONE), 3, 0},
+    };
+    for (const ApplyCase& c : cases)
+        EXPECT_EQ(evt_Apply(c.ev, c.mask), c.want) << c.name;
+}
+
+TEST_F(Events, KeysSetAndClearTheKeyState)
+{
+    evt_Apply(Ev(EVT_KEYDOWN, 57), 2);
+    EXPECT_EQ(keyboard_GetState(57), 1);
+    evt_Apply(Ev(EVT_KEYDOWN, 57), 1);  // the other mask still applies it
+    EXPECT_EQ(keyboard_GetState(57), 1);
+    evt_Apply(Ev(EVT_KEYUP, 57), 1);
+    EXPECT_EQ(keyboard_GetState(57), 0);
+}
+
+TEST_F(Events, MotionIsAbsoluteOrRelative)
+{
+    info.scrollXSize = 1024;
+    info.virtualX = 100;
+    evt_Apply(Ev(EVT_MOTION_ABS, 0, 300, 200), 1);
+    EXPECT_EQ(mouse_GetX(), 400);
+    EXPECT_EQ(mouse_GetY(), 200);
+    evt_Apply(Ev(EVT_MOTION_REL, 0, -15, 7), 1);
+    EXPECT_EQ(mouse_GetX(), 385);
+    EXPECT_EQ(mouse_GetY(), 207);
+}
+
+TEST_F(Events, ButtonPressReplacesAndAnyReleaseClears)
+{
+    evt_Apply(Ev(EVT_BUTTONDOWN, 0, 0, 0, 1), 1);
+    EXPECT_EQ(mouse_GetB(), 1);
+    evt_Apply(Ev(EVT_BUTTONDOWN, 0, 0, 0, 4), 1);
+    EXPECT_EQ(mouse_GetB(), 4);
+    evt_Apply(Ev(EVT_BUTTONDOWN, 0, 0, 0, 0), 1);  // a wheel or side button
+    EXPECT_EQ(mouse_GetB(), 4);
+    evt_Apply(Ev(EVT_BUTTONDOWN, 0, 0, 0, 2), 1);
+    EXPECT_EQ(mouse_GetB(), 2);
+    evt_Apply(Ev(EVT_BUTTONUP), 1);
+    EXPECT_EQ(mouse_GetB(), 0);
+}
+
+TEST_F(Events, HandleOneTakesAtMostOneEvent)
+{
+    queue = {Ev(EVT_KEYDOWN, 30), Ev(EVT_BUTTONDOWN, 0, 0, 0, 4)};
+    EXPECT_EQ(evt_HandleOne(1), 0);  // key applied, not a mouse event
+    EXPECT_EQ(keyboard_GetState(30), 1);
+    EXPECT_EQ(mouse_GetB(), 0);
+    EXPECT_EQ(evt_HandleOne(1), 1);
+    EXPECT_EQ(mouse_GetB(), 4);
+    EXPECT_EQ(evt_HandleOne(3), 0);  // nothing pending
+    EXPECT_TRUE(waitTimeouts.empty());
+
+    evt_mSource = nullptr;
+    EXPECT_EQ(evt_HandleOne(3), 0);
+    EXPECT_EQ(evt_WaitOne(3, 10), 0);
+}
+
+TEST_F(Events, WaitOnePassesTheTimeout)
+{
+    queue = {Ev(EVT_KEYDOWN, 30)};
+    EXPECT_EQ(evt_WaitOne(3, 40), 2);
+    EXPECT_EQ(evt_WaitOne(3, 40), 0);
+    ASSERT_EQ(waitTimeouts.size(), 2u);
+    EXPECT_EQ(waitTimeouts[0], 40);
+    EXPECT_EQ(polls, 0);
+}
+
+TEST_F(Events, QuitRunsTheHandlerOrIsDropped)
+{
+    queue = {Ev(EVT_QUIT), Ev(EVT_QUIT)};
+    EXPECT_EQ(evt_HandleOne(3), 0);  // no handler: dropped, the game goes on
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(gui_mQuitRequested, 0);
+    gui_mQuitHandler = CountQuit;
+    EXPECT_EQ(evt_WaitOne(3, 5), 0);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(Events, SignalRequestIsServedAtTheNextPoll)
+{
+    gui_mQuitRequested = 1;
+    evt_HandleOne(3);  // no handler yet: left pending
+    EXPECT_EQ(gui_mQuitRequested, 1);
+    gui_mQuitHandler = CountQuit;
+    evt_HandleOne(3);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(gui_mQuitRequested, 0);
+    gui_mQuitRequested = 1;
+    evt_WaitOne(3, 5);
+    EXPECT_EQ(quits, 2);
+}
+
+TEST_F(Events, WaitForUpdateSleepsUntilAMouseEvent)
+{
+    queue = {Ev(EVT_KEYDOWN, 30), Ev(EVT_OTHER), Ev(EVT_MOTION_ABS, 0, 50, 60), Ev(EVT_KEYDOWN, 31)};
+    mouse_waitforupdate_sdl();
+    EXPECT_EQ(mouse_GetX(), 50);
+    EXPECT_EQ(queue.size(), 1u);  // stopped right after the mouse event
+    EXPECT_EQ(polls, 0);
+    ASSERT_EQ(waitTimeouts.size(), 3u);
+    for (int t : waitTimeouts) {
+        EXPECT_GE(t, 0);
+        EXPECT_LE(t, 250);  // finite, so a pending quit is seen soon
+    }
+}
+
+TEST_F(Events, UpdateHandlesOnePendingEvent)
+{
+    queue = {Ev(EVT_BUTTONDOWN, 0, 0, 0, 1), Ev(EVT_KEYDOWN, 30)};
+    mouse_update_sdl();
+    EXPECT_EQ(mouse_GetB(), 1);
+    keyboard_update_sdl();
+    EXPECT_EQ(keyboard_GetState(30), 1);
+    EXPECT_EQ(PollEvent_sdl(3), 0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// A display without a window: a page, a display record and a mouse record,
+// so the graphics and input code can be driven directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "gui/event.h"
+#include "gui/gfx.h"
+#include "gui/mouse.h"
+
+namespace gui_test {
+
+inline std::vector<std::string>& Log()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+inline void LogHook(const char* text) { Log().push_back(text); }
+inline bool Logged(const std::string& part)
+{
+    for (const std::string& l : Log())
+        if (l.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Counts blits and keeps a copy of the page as it was when shown.
+inline int& Blits()
+{
+    static int n = 0;
+    return n;
+}
+inline std::vector<B16>& Shown()
+{
+    static std::vector<B16> v;
+    return v;
+}
+inline void RecordingBlit(GfxPage* page)
+{
+    ++Blits();
+    Shown().assign(page, page + GFX_PAGE_W * GFX_PAGE_H);
+}
+
+class Headless : public ::testing::Test {
+protected:
+    GfxInfo info{};
+    MouseInfo mouse{};
+    GfxPage* page = nullptr;
+
+    void SetUp() override
+    {
+        gfx_InitInfo(&info);
+        gfx_mInfo = &info;
+        page = gfx_AllocNewPage();
+        ASSERT_NE(page, nullptr);
+        gfx_ClearCP(0, page);
+        info.vPage = page;
+        gfx_mVPage = page;
+        mouse_InitInfo(&mouse, 0, 0, GFX_SCREEN_W, GFX_SCREEN_H);
+        mouse_mInfo = &mouse;
+        mouse_mShape = 0;
+        mouse_mScrollTick = 0;
+        for (GfxImg*& p : mouse_mPointer)
+            p = nullptr;
+        gfx_BlitP = RecordingBlit;
+        Blits() = 0;
+        Shown().clear();
+        keyboard_ClearBuffer();
+        keyboard_ClearKeymapK(keyboard_mKeymap);
+        Log().clear();
+        GLogHook = LogHook;
+    }
+    void TearDown() override
+    {
+        GLogHook = nullptr;
+        gfx_BlitP = nullptr;
+        mouse_mInfo = nullptr;
+        gfx_mVPage = nullptr;
+        gfx_mInfo = nullptr;
+        gfx_FreePage(page);
+        for (GfxImg*& p : mouse_mPointer)
+            p = nullptr;
+    }
+
+    B16 At(int x, int y) const { return page[y * GFX_PAGE_W + x]; }
+    void Set(int x, int y, B16 v) { page[y * GFX_PAGE_W + x] = v; }
+};
+
+}  // namespace gui_test
