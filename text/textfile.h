@@ -21,6 +21,9 @@ TextFile AllocTextFile(int n);
 void ClearTextFile(TextFile text);
 void FreeTextFile(TextFile text);
 int DisplayText(TextFile text);
+// startRow: top row of the first screen of a text too long to be centred
+// (more than 69 lines); a negative row, or a centred text taller than the
+// screen, starts at row 0.
 int ListText(TextFile text, int startRow = 0);
 int ScrollText(TextFile text);
 int UpdateText(int redraw);
