@@ -17,6 +17,7 @@
 #include "gui/mouse.h"
 #include "gui/timer.h"
 #include "text/textfile.h"
+#include "video/backanim.h"
 #include "video/picture.h"
 
 const KeyString KeyStrings[] = {
@@ -188,6 +189,11 @@ static int input_Timeout(uint64_t now, uint64_t* due)
     uint64_t t = Text_NextDue();
     if (t < next)
         next = t;
+    if (EnableBackAnims) {
+        uint64_t b = BackAnim_NextDue();
+        if (b < next)
+            next = b;
+    }
     *due = next;
     if (next == UINT64_MAX)
         return -1;
@@ -215,6 +221,12 @@ int CheckInput()
 
         bool changed = first || input_mDirty;
         first = false;
+        if (EnableBackAnims) {
+            // A frame that fell due is drawn into the background and copied to the page.
+            if (BackAnim_NextDue() <= now)
+                changed = true;
+            PutBackAnim(sbuffer);
+        }
         UpdateDescriptor(EnableBackAnims);
         if (game_mLabelsChanged) {
             game_mLabelsChanged = 0;

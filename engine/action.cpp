@@ -17,6 +17,8 @@
 #include "pda/pda.h"
 #include "sound/sound.h"
 #include "text/textfile.h"
+#include "video/aaf.h"
+#include "video/backanim.h"
 
 // A named resource the verb needs; a missing one is logged and the verb skipped.
 static void* act_Resource(const char* verb, const char* name)
@@ -166,7 +168,9 @@ static int act_PlayAnim(const char* a)
 {
     if (!Animations)
         return 0;
-    GLogging(LOG_MSG, "AAF! play_anim: video player not available ( %s ).\n", a);
+    PlayAAF(a, SoundFX);
+    // The player drew over the page; the place shows again at the next poll.
+    input_Invalidate();
     return 0;
 }
 
@@ -174,11 +178,9 @@ static int act_Back(const char* verb, const char* a, int loop)
 {
     if (!EnableBackAnims)
         return 0;
-    void* anim = act_Resource(verb, a);
-    if (!anim)
-        return 0;
-    (void)loop;
-    GLogging(LOG_MSG, "BCK! %s: background animations not available ( %s ).\n", verb, a);
+    auto* anim = static_cast<BackAnim*>(act_Resource(verb, a));
+    if (anim)
+        StartBackAnim(anim, loop);
     return 0;
 }
 static int act_PlayBack(const char* a) { return act_Back("play_back", a, 0); }

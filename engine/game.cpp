@@ -23,6 +23,8 @@
 #include "sound/sound.h"
 #include "text/font.h"
 #include "text/textfile.h"
+#include "video/aaf.h"
+#include "video/backanim.h"
 #include "video/picture.h"
 
 char CurrentPlace[PLACE_PATH] = "";
@@ -127,12 +129,17 @@ int InitGame()
     }
 
     if (Animations) {
-        // The video player has not landed in this build.
-        Animations = 0;
-        GLogging(LOG_ERR, "GFL! Video engine init error. Disabled.\n");
+        if (VideoInit(320, 200)) {
+            GLogging(LOG_MSG, "GFL! Video engine initialized.\n");
+        } else {
+            Animations = 0;
+            GLogging(LOG_ERR, "GFL! Video engine init error. Disabled.\n");
+        }
     }
 
     ResourceType(RES_PICTURE, gfx_FreeImgResource);
+    if (EnableBackAnims)
+        ResourceType(RES_BACKANIM, BackAnim_FreeResource);
     ResourceType(RES_ITEMS, game_ItemsFree);
 
     AddResource("PIC_LOADING", LoadJPEG("gamedata/misc/loading/loading.jpg"), RES_PICTURE);
@@ -172,6 +179,8 @@ void ExitGame()
         SoundExit();
         game_mSoundRunning = 0;
     }
+    if (Animations)
+        VideoExit();
     ItemFree();
     FreeFonts();
     CloseInput();

@@ -217,7 +217,3 @@ int LogCapture::Count(const std::string& part) const
 
 } // namespace core_test
 
-// Until background animations land, the test programs still link; weak, so
-// the real loader wins as soon as it exists.
-#include "video/backanim.h"
-__attribute__((weak)) BackAnim* LoadBackAnim(const char*) { return nullptr; }
