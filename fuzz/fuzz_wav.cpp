@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         unsigned sum = 0;
         for (uint32_t i = 0; i < w->size; i++)
             sum += w->data[i];
-        static volatile unsigned sink;
-        sink = sum;
+        asm volatile("" : : "r"(sum));  // keep the reads
         // A loaded sound is always in the stream's layout.
         if (w->channels != wav_mTarget.channels || w->sampleRate != wav_mTarget.rate ||
             w->bitsPerSample != wav_mTarget.bits)
