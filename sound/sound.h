@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+// A loaded sound. Once loaded, the format fields and `size` describe the
+// samples in `data`, which are already in the output stream's layout
+// (converted on load); `dataOffset` tells where the samples began in the file.
+// A sound is identified by its address: channels and the queue refer to it.
 struct WAVFILE {
     FILE* file;
     uint32_t fmtSize;

@@ -52,6 +52,8 @@ extern WaveConverter wav_mConvert;
 // header cannot make us allocate more than this, nor more than the file holds.
 extern uint32_t wav_mMaxBytes;
 
+// Loads a sound through the package archive and converts its samples to
+// wav_mTarget; the record's fields and size then describe the converted data.
 WAVFILE* WaveLoad(const char* path);
 // Reads the header of the open file; on success the stream is at the first
 // sample and size is the length of the data chunk as the file states it.
