@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "data/items.h"
+#include "engine/action.h"
+#include "support/core_engine.h"
+
+using namespace core_test;
+
+namespace {
+
+class Actions : public Engine {};
+
+TEST_F(Actions, VerbsAreComparedWithoutCase)
+{
+    std::strcpy(CurrentPlace, "a.plc");
+    EXPECT_EQ(DoAction("SWITCH_PLACE", "b.plc"), 1);
+    EXPECT_STREQ(CurrentPlace, "b.plc");
+    EXPECT_EQ(DoAction("Switch_Place", "c.plc"), 1);
+    EXPECT_STREQ(CurrentPlace, "c.plc");
+    EXPECT_STREQ(PreviousPlace, "b.plc");
+}
+
+TEST_F(Actions, TwoReturnsComeBackToTheStart)
+{
+    std::strcpy(CurrentPlace, "b.plc");
+    std::strcpy(PreviousPlace, "a.plc");
+    EXPECT_EQ(DoAction("return_place", ""), 1);
+    EXPECT_STREQ(CurrentPlace, "a.plc");
+    EXPECT_EQ(DoAction("return_place", "ignored"), 1);
+    EXPECT_STREQ(CurrentPlace, "b.plc");
+    EXPECT_STREQ(PreviousPlace, "a.plc");
+}
+
+TEST_F(Actions, ResultsOfTheSimpleVerbs)
+{
+    struct Case {
+        const char* verb;
+        const char* arg;
+        int result;
+    } cases[] = {
+        {"", "", 0},
+        {"no_such_verb", "x", 0},
+        {"choose", "a=b", 0},  // only a dialogue chooses
+        {"exit_dialogue", "", 1},
+        {"EXIT_DIALOGUE", "", 1},
+        {"display_textfile", "missing.txt", -1},
+        {"list_textfile", "missing.txt", -1},
+        {"scroll_textfile", "missing.txt", -1},
+        {"mail_file", "missing.txt", -1},
+        {"note_file", "missing.txt", -1},
+        {"play_sound", "nothing", 0},  // sound is off: skipped
+        {"loop_sound", "nothing", 0},
+        {"wait_sound", "nothing", 0},
+        {"play_anim", "x.aaf", 0},     // animations off
+        {"play_back", "nothing", 0},
+        {"start_dialogue", "missing.dlg", 0},
+        {"say", "Hello", 0},           // speech off: shown as nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        EXPECT_EQ(DoAction(c.verb, c.arg), c.result);
+    }
+    WriteFile("t.txt", "one line\n");
+    EXPECT_EQ(DoAction("display_textfile", "t.txt"), 0);
+    EXPECT_EQ(DoAction("note_file", "t.txt"), 0);
+}
+
+TEST_F(Actions, MissingResourcesAreLoggedAndSkipped)
+{
+    LogCapture log;
+    EXPECT_EQ(DoAction("display_tga", "PIC_NOPE"), 0);
+    EXPECT_TRUE(log.Has("display_tga: no resource 'PIC_NOPE'"));
+    SoundFX = 1;
+    EXPECT_EQ(DoAction("play_sound", "SND_NOPE"), 0);
+    EXPECT_TRUE(log.Has("play_sound: no resource 'SND_NOPE'"));
+    EnableBackAnims = 1;
+    EXPECT_EQ(DoAction("loop_back", "ANIM_NOPE"), 0);
+    EXPECT_TRUE(log.Has("loop_back: no resource 'ANIM_NOPE'"));
+}
+
+static GfxImg* Solid(int w, int h, B16 v)
+{
+    GfxImg* img = gfx_AllocNewImg(w, h);
+    for (int i = 0; i < w * h; ++i)
+        img->pixels[i] = v;
+    return img;
+}
+
+TEST_F(Actions, DisplayTgaShowsTheBackgroundSavesItAndDrawsTheItemsOverIt)
+{
+    ResourceType(RES_ITEMS, ItemFreeResource);
+    ResourceLevel(1);
+    AddResource("BG", Solid(800, 600, 0x1234), RES_PICTURE);
+    AddResource("SMALL", Solid(100, 100, 0x4321), RES_PICTURE);
+    static Item item;
+    std::memset(&item, 0, sizeof item);
+    std::strcpy(item.name, "box");
+    item.heldVar = 700;
+    item.stateVar = 701;
+    item.fileCount = 2;
+    item.x1 = 50, item.y1 = 60, item.x2 = 60, item.y2 = 70;
+    item.pictures[1] = Solid(10, 10, 0x5555);
+    auto** list = static_cast<Item**>(std::calloc(ITEM_MAX, sizeof(Item*)));
+    list[0] = &item;
+    item.owner = list;
+    AddResource("items", list, RES_ITEMS);
+    FlowData[701] = 1;
+
+    gui_test::Blits() = 0;
+    EXPECT_EQ(DoAction("fade_tga", "BG"), 0);
+    EXPECT_EQ(info.scrollXSize, 800);
+    EXPECT_EQ(info.scrollYSize, 600);
+    EXPECT_EQ(FlowData[0xfffb], 1);
+    EXPECT_EQ(At(700, 500), 0x1234);
+    EXPECT_EQ(At(55, 65), 0x5555);                      // the item over the picture
+    EXPECT_EQ(sbuffer->pixels[65 * GFX_PAGE_W + 55], 0x1234);  // the saved background has none
+    EXPECT_GE(gui_test::Blits(), 1);
+
+    // A later picture of the same place keeps the scroll area.
+    EXPECT_EQ(DoAction("display_tga", "SMALL"), 0);
+    EXPECT_EQ(info.scrollXSize, 800);
+    EXPECT_EQ(At(20, 20), 0x4321);
+    FreeResourceLevel(1);
+}
+
+} // namespace
