@@ -1,0 +1,128 @@
+// Package indexes from a game directory: any bytes as "gamedata.idx",
+// looked up and read through. Package markers are pointed at files of the
+// fuzzer's own directory so no outside file is ever opened.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/pack.h"
+
+static void Write(const char* name, const void* data, size_t size)
+{
+    FILE* f = std::fopen(name, "wb");
+    if (!f)
+        std::abort();
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+static uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+static void ReadThrough(PackFile* pf)
+{
+    char line[256];
+    long before = PackFileRemaining(pf);
+    if (before < 0 || before > pf->size)
+        std::abort();
+    int lines = 0;
+    while (PackFileGets(line, 255, pf) && ++lines < 64) {
+        if (std::strlen(line) > 254)
+            std::abort();
+    }
+    PackFileRewind(pf);
+    char buf[512];
+    size_t got = PackFileRead(buf, sizeof buf, pf);
+    if (got > size_t(pf->size))
+        std::abort();
+    PackFileClose(pf);
+}
+
+static char fuzz_mDir[64];
+
+// Runs inside the fuzzer's own directory and returns to the starting one.
+struct InDir {
+    int back = -1;
+    InDir() : back(open(".", O_RDONLY | O_DIRECTORY)) {}
+    static void Enter()
+    {
+        if (chdir(fuzz_mDir) != 0)
+            std::abort();
+    }
+    ~InDir()
+    {
+        if (back >= 0) {
+            if (fchdir(back) != 0)
+                std::abort();
+            close(back);
+        }
+    }
+};
+
+static int RunOne(const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    InDir back;
+    return RunOne(data, size);
+}
+
+static int RunOne(const uint8_t* data, size_t size)
+{
+    if (fuzz_mDir[0])
+        InDir::Enter();
+    static bool ready = false;
+    if (!ready) {
+        char dir[] = "/tmp/tarvel_fuzz_pack_XXXXXX";
+        if (!mkdtemp(dir))
+            std::abort();
+        std::snprintf(fuzz_mDir, sizeof fuzz_mDir, "%s", dir);
+        InDir::Enter();
+        std::atexit([] { std::filesystem::remove_all(fuzz_mDir); });
+        std::string pak;
+        for (int i = 0; i < 4096; ++i)
+            pak += (i % 37 == 0) ? '\n' : char('a' + i % 26);
+        Write("p.pak", pak.data(), pak.size());
+        Write("q.pak", "short\nlines\nq", 13);
+        Write("plain.txt", "plain\nfile", 10);
+        ready = true;
+    }
+    std::vector<uint8_t> idx(data, data + size);
+    std::vector<std::string> names = {"plain.txt", "absent.txt", ""};
+    if (size >= 12) {
+        uint64_t table = Le32(idx.data() + 4);
+        uint64_t end = table + uint64_t(Le32(idx.data() + 8)) * 64;  // only slots the index counts
+        for (uint64_t pos = table; pos + 64 <= idx.size() && pos < end && names.size() < 16; pos += 64) {
+            uint8_t* e = idx.data() + pos;
+            if (Le32(e + 56) == 0xFFFFFFFFu && Le32(e + 60) == 0xFFFFFFFFu) {
+                static const char* const packages[] = {"p.pak", "q.pak", "missing.pak"};
+                const char* p = packages[e[0] % 3];
+                std::memset(e, 0, 56);
+                std::memcpy(e, p, std::strlen(p));
+            } else {
+                names.emplace_back(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 56));
+            }
+        }
+    }
+    Write("gamedata.idx", idx.data(), idx.size());
+    PackFileFlushCache();
+    for (const std::string& name : names) {
+        // Entry names from the input are looked up only when they are found
+        // in the index (or refused): a name that falls back to a plain file
+        // must be one of ours.
+        PackFile* pf = PackFileOpen("gamedata.idx", name.c_str());
+        if (pf)
+            ReadThrough(pf);
+    }
+    return 0;
+}
