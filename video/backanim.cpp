@@ -186,6 +186,8 @@ int CloseBackAnim(BackAnim* anim)
     return 1;
 }
 
+bool backanim_HasBuffer() { return backanim_mPacked != nullptr; }
+
 uint64_t BackAnim_NextDue()
 {
     uint64_t next = UINT64_MAX;

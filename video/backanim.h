@@ -40,5 +40,8 @@ int CloseBackAnim(BackAnim* anim);
 // none runs.
 uint64_t BackAnim_NextDue();
 
+// Whether the shared frame buffer exists (it does while any slot is taken).
+bool backanim_HasBuffer();
+
 // Resource-registry free function for background animations (type 3).
 inline void BackAnim_FreeResource(void* p) { CloseBackAnim(static_cast<BackAnim*>(p)); }

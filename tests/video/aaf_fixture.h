@@ -1,0 +1,258 @@
+// Helpers of the video tests: AAF files built in memory, a headless display
+// whose blits are recorded with their clock time, and an event source that
+// delivers events at given times on the virtual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "gui/event.h"
+#include "gui/gfx.h"
+#include "gui/mouse.h"
+#include "video/aaf.h"
+
+namespace aaf_test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Put16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+inline void Put32(Bytes& b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+// Little-endian 16-bit words.
+inline Bytes Words(std::initializer_list<uint32_t> words)
+{
+    Bytes b;
+    for (uint32_t w : words)
+        Put16(b, w);
+    return b;
+}
+inline Bytes Words(const std::vector<uint16_t>& words)
+{
+    Bytes b;
+    for (uint16_t w : words)
+        Put16(b, w);
+    return b;
+}
+
+inline Bytes HeaderPayload(int w, int h, int x, int y, int fps)
+{
+    Bytes b;
+    Put16(b, uint32_t(w));
+    Put16(b, uint32_t(h));
+    Put16(b, uint32_t(x));
+    Put16(b, uint32_t(y));
+    b.push_back(0);
+    b.push_back(uint8_t(fps));
+    b.resize(AAF_HEADER_SIZE, 0);
+    return b;
+}
+
+// Payload of a sound frame: slot, 6 bytes not examined, the name.
+inline Bytes SoundPayload(int slot, const std::string& name)
+{
+    Bytes b;
+    Put16(b, uint32_t(slot));
+    b.resize(AAF_SOUND_NAME_AT, 0xEE);
+    b.insert(b.end(), name.begin(), name.end());
+    b.push_back(0);
+    return b;
+}
+
+// A raw frame of one colour.
+inline Bytes SolidRaw(int w, int h, uint16_t colour)
+{
+    return Words(std::vector<uint16_t>(size_t(w) * size_t(h), colour));
+}
+
+struct Aaf {
+    Bytes bytes;
+    Aaf()
+    {
+        bytes = {'Z', 'A', 'A', 'F', 1, 2, 3, 4};
+    }
+    // length < 0: the payload's own size.
+    Aaf& Frame(int id, const Bytes& payload = {}, long length = -1)
+    {
+        Put16(bytes, uint32_t(id));
+        Put16(bytes, 0xBEEF);
+        Put32(bytes, uint32_t(length < 0 ? long(payload.size()) : length));
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        return *this;
+    }
+    Aaf& Header(int w, int h, int x, int y, int fps) { return Frame(AAF_ID_HEADER_ZAAF, HeaderPayload(w, h, x, y, fps)); }
+    Aaf& Data() { return Frame(AAF_ID_HEADER_DATA); }
+    Aaf& End() { return Frame(AAF_ID_END); }
+    void Write(const std::string& path) const;
+};
+
+inline void WriteBytes(const std::string& path, const Bytes& b)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    if (!b.empty())
+        std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+inline void WriteText(const std::string& path, const std::string& s) { WriteBytes(path, Bytes(s.begin(), s.end())); }
+
+inline void Aaf::Write(const std::string& path) const { WriteBytes(path, bytes); }
+
+// Log lines of the test.
+inline std::vector<std::string>& Log()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+inline void LogHook(const char* text) { Log().push_back(text); }
+inline int Logged(const std::string& part)
+{
+    int n = 0;
+    for (const std::string& l : Log())
+        if (l.find(part) != std::string::npos)
+            ++n;
+    return n;
+}
+
+// One blit: when it happened and what the page held.
+struct Blit {
+    uint64_t at;
+    std::vector<B16> page;
+};
+inline std::vector<Blit>& Blits()
+{
+    static std::vector<Blit> v;
+    return v;
+}
+inline void RecordBlit(GfxPage* page)
+{
+    Blits().push_back({clock_Millis(), std::vector<B16>(page, page + GFX_PAGE_W * GFX_PAGE_H)});
+}
+
+// Input events that arrive at given virtual times. Waiting moves the clock
+// to the next event or by the timeout, never further.
+struct TimedSource {
+    struct Timed {
+        uint64_t at;
+        InputEvent ev;
+    };
+    std::vector<Timed> events;  // in time order
+    size_t next = 0;
+    int waits = 0;
+
+    void Press(uint64_t at, int button = 4) { events.push_back({at, InputEvent{EVT_BUTTONDOWN, 0, 0, 0, button}}); }
+    void Release(uint64_t at) { events.push_back({at, InputEvent{EVT_BUTTONUP, 0, 0, 0, 0}}); }
+    void Motion(uint64_t at, int x, int y) { events.push_back({at, InputEvent{EVT_MOTION_ABS, 0, x, y, 0}}); }
+
+    static TimedSource*& Current()
+    {
+        static TimedSource* s = nullptr;
+        return s;
+    }
+    static int Poll(InputEvent* ev)
+    {
+        TimedSource* s = Current();
+        if (!s || s->next >= s->events.size() || s->events[s->next].at > clock_Millis())
+            return 0;
+        *ev = s->events[s->next++].ev;
+        return 1;
+    }
+    static int Wait(InputEvent* ev, int timeout)
+    {
+        TimedSource* s = Current();
+        if (++s->waits > 1000000) {
+            ADD_FAILURE() << "the code under test waits forever";
+            std::abort();
+        }
+        if (Poll(ev))
+            return 1;
+        const uint64_t now = clock_Millis();
+        const uint64_t limit = timeout < 0 ? UINT64_MAX : now + uint64_t(timeout);
+        if (s->next < s->events.size() && s->events[s->next].at <= limit) {
+            clock_AdvanceTo(s->events[s->next].at);
+            return Poll(ev);
+        }
+        if (timeout < 0) {
+            ADD_FAILURE() << "endless wait with no event to come";
+            std::abort();
+        }
+        clock_AdvanceTo(limit);
+        return 0;
+    }
+};
+
+// A 1024 x 768 page, display and mouse records, recorded blits, the log and
+// the virtual clock; the working directory is a scratch directory.
+class VideoTest : public ::testing::Test {
+protected:
+    GfxInfo info{};
+    MouseInfo mouse{};
+    GfxPage* page = nullptr;
+    EventSource source{TimedSource::Poll, TimedSource::Wait};
+    TimedSource input;
+    std::string oldDir, dir;
+
+    void SetUp() override
+    {
+        clock_UseVirtual(0);
+        clock_AdvanceTo(clock_Millis() + 1000);
+        gfx_InitInfo(&info);
+        gfx_mInfo = &info;
+        page = gfx_AllocNewPage();
+        ASSERT_NE(page, nullptr);
+        std::memset(page, 0x55, size_t(GFX_PAGE_W) * GFX_PAGE_H * 2);
+        info.vPage = page;
+        gfx_mVPage = page;
+        gfx_BlitP = RecordBlit;
+        mouse_InitInfo(&mouse, 0, 0, GFX_SCREEN_W - 1, GFX_SCREEN_H - 1);
+        mouse_mInfo = &mouse;
+        mouse_Update = nullptr;
+        TimedSource::Current() = &input;
+        evt_mSource = &source;
+        Blits().clear();
+        Log().clear();
+        GLogHook = LogHook;
+
+        char buf[4096];
+        oldDir = getcwd(buf, sizeof buf) ? buf : ".";
+        char t[] = "/tmp/tarvel_video_XXXXXX";
+        dir = mkdtemp(t);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        GLogHook = nullptr;
+        evt_mSource = nullptr;
+        TimedSource::Current() = nullptr;
+        gfx_BlitP = nullptr;
+        gfx_mVPage = nullptr;
+        gfx_mInfo = nullptr;
+        mouse_mInfo = nullptr;
+        gfx_FreePage(page);
+        if (chdir(oldDir.c_str()) != 0)
+            ADD_FAILURE() << "chdir back";
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    B16 At(int x, int y) const { return page[size_t(y) * GFX_PAGE_W + size_t(x)]; }
+};
+
+}  // namespace aaf_test
