@@ -67,8 +67,10 @@ static int sdl_OpenWindow()
     sdl_mScale = sdl_ChooseScale(Scale, desk.w, desk.h);
     sdl_mWindow = SDL_CreateWindow("tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W * sdl_mScale,
                                    GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_RESIZABLE);
-    if (sdl_mWindow)
+    if (sdl_mWindow) {
+        SDL_SetWindowMinimumSize(sdl_mWindow, GFX_SCREEN_W, GFX_SCREEN_H);
         sdl_mRenderer = SDL_CreateRenderer(sdl_mWindow, -1, 0);
+    }
     if (sdl_mRenderer) {
         // Mouse events then arrive in logical 640 x 480 coordinates.
         SDL_RenderSetLogicalSize(sdl_mRenderer, GFX_SCREEN_W, GFX_SCREEN_H);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +14,7 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "data/pack.h"
 #include "engine/log.h"
 #include "gui/gfx.h"
 #include "video/picture.h"
@@ -276,6 +278,95 @@ TEST_F(Picture, CorruptHeaderSizesAreRefused)
     EXPECT_EQ(LoadJPEG(path.c_str()), nullptr);
     EXPECT_TRUE(Logged("JPEG! Error sent by JPEG lib.\n"));
     std::remove(path.c_str());
+}
+
+void Le32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A game directory whose "gamedata.idx" lists entries of one package file.
+class PackagedPicture : public Picture {
+protected:
+    std::string old, dir;
+    void SetUp() override
+    {
+        Picture::SetUp();
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old = cwd;
+        dir = Temp("pkg_XXXXXX");
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        PackFileFlushCache();
+    }
+    void TearDown() override
+    {
+        std::remove("gamedata.idx");
+        std::remove("pics.pak");
+        std::remove("whole.jpg");
+        if (!old.empty()) {
+            EXPECT_EQ(chdir(old.c_str()), 0);
+        }
+        rmdir(dir.c_str());
+        PackFileFlushCache();
+        Picture::TearDown();
+    }
+    void WriteIndex(const std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>>& entries)
+    {
+        std::vector<uint8_t> idx = {'Z', 'P', 'K', 'G'};
+        Le32(idx, 12);
+        Le32(idx, uint32_t(entries.size() + 1));
+        auto entry = [&](const std::string& name, int32_t off, int32_t size) {
+            std::string n = name;
+            n.resize(56, '\0');
+            idx.insert(idx.end(), n.begin(), n.end());
+            Le32(idx, uint32_t(off));
+            Le32(idx, uint32_t(size));
+        };
+        entry("pics.pak", -1, -1);
+        for (auto& e : entries)
+            entry(e.first, e.second.first, e.second.second);
+        WriteAll("gamedata.idx", idx);
+    }
+};
+
+TEST_F(PackagedPicture, LoadsFromInsideAPackageAndNeverReadsPastItsEntry)
+{
+    WriteJpeg("whole.jpg", 32, 32, 3, JCS_RGB, JCS_YCbCr, [](int x, int y, JSAMPLE* s) {
+        s[0] = JSAMPLE(x * 8);
+        s[1] = JSAMPLE(255 - y * 8);
+        s[2] = JSAMPLE((x ^ y) * 8);
+    });
+    std::vector<uint8_t> jpeg = ReadAll("whole.jpg");
+    GfxImg* plain = LoadJPEG("whole.jpg");
+    ASSERT_NE(plain, nullptr);
+
+    // Package: 100 bytes of something else, the picture, the picture again.
+    std::vector<uint8_t> pak(100, 0xAB);
+    pak.insert(pak.end(), jpeg.begin(), jpeg.end());
+    pak.insert(pak.end(), jpeg.begin(), jpeg.end());
+    WriteAll("pics.pak", pak);
+    const int32_t n = int32_t(jpeg.size());
+    WriteIndex({{"a.jpg", {100, n}}, {"cut.jpg", {100 + n, n / 2}}});
+    PackFileFlushCache();
+
+    GfxImg* packed = LoadJPEG("a.jpg");
+    ASSERT_NE(packed, nullptr);
+    ASSERT_EQ(packed->width, 32);
+    EXPECT_TRUE(std::equal(plain->pixels, plain->pixels + 32 * 32, packed->pixels));
+    EXPECT_FALSE(Logged("JPEG! Warning"));
+
+    // An entry holding half a picture ends there, although the rest of the
+    // bytes follow in the package.
+    GfxImg* cut = LoadJPEG("cut.jpg");
+    ASSERT_NE(cut, nullptr);
+    EXPECT_TRUE(Logged("JPEG! Warning: "));
+    EXPECT_FALSE(std::equal(plain->pixels, plain->pixels + 32 * 32, cut->pixels));
+    gfx_FreeImg(plain);
+    gfx_FreeImg(packed);
+    gfx_FreeImg(cut);
 }
 
 }  // namespace

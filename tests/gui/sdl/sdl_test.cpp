@@ -29,6 +29,18 @@ void Flush()
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
+// Pushes one event and handles everything queued; on a real X server other
+// events may arrive around it. Returns the results OR-ed together.
+int PushAndPoll(SDL_Event e, int mask)
+{
+    Flush();
+    SDL_PushEvent(&e);
+    int result = 0;
+    while (SDL_PollEvent(nullptr))
+        result |= GUI_PollEvent(mask);
+    return result;
+}
+
 bool Logged(const std::string& s)
 {
     for (auto& l : logLines)
@@ -238,10 +250,7 @@ TEST_F(SdlWindow, FullOpensDesktopFullScreenAndAltEnterToggles)
     EXPECT_EQ(gui_mFullscreen, 1);
     sdl_ToggleFullscreen();
     EXPECT_EQ(gui_mFullscreen, 0);
-    Flush();
-    SDL_Event e = Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT);
-    SDL_PushEvent(&e);
-    EXPECT_EQ(GUI_PollEvent(3), 0);  // not a game event
+    EXPECT_EQ(PushAndPoll(Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT), 2), 0);  // not a game event
     EXPECT_EQ(gui_mFullscreen, 1);
     EXPECT_EQ(keyboard_GetState(28), 0);
 }
@@ -256,17 +265,14 @@ TEST_F(SdlWindow, OnlyFullExactlyMeansFullScreen)
 TEST_F(SdlWindow, EventsReachTheStateThroughThePoll)
 {
     ASSERT_EQ(GUI_Init("sdl", "auto"), 1);
-    Flush();
-    SDL_Event e = Key(SDL_KEYDOWN, SDL_SCANCODE_A);
-    SDL_PushEvent(&e);
-    EXPECT_EQ(GUI_PollEvent(1), 0);  // a key event answers mask 2 only
+    EXPECT_EQ(PushAndPoll(Key(SDL_KEYDOWN, SDL_SCANCODE_A), 1), 0);  // a key event answers mask 2 only
     EXPECT_EQ(keyboard_GetState(30), 1);
-    e = SDL_Event{};
+    EXPECT_EQ(PushAndPoll(Key(SDL_KEYUP, SDL_SCANCODE_A), 2), 2);
+    EXPECT_EQ(keyboard_GetState(30), 0);
+    SDL_Event e{};
     e.type = SDL_MOUSEBUTTONDOWN;
     e.button.button = SDL_BUTTON_RIGHT;
-    Flush();
-    SDL_PushEvent(&e);
-    EXPECT_EQ(GUI_PollEvent(3), 1);
+    EXPECT_EQ(PushAndPoll(e, 3), 1);
     EXPECT_EQ(mouse_GetB(), 1);
 
     // The close button: dropped without a handler, the handler's job with one.
@@ -274,11 +280,9 @@ TEST_F(SdlWindow, EventsReachTheStateThroughThePoll)
     quits = 0;
     e = SDL_Event{};
     e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-    EXPECT_EQ(GUI_PollEvent(3), 0);
+    EXPECT_EQ(PushAndPoll(e, 3), 0);
     gui_mQuitHandler = [] { ++quits; };
-    SDL_PushEvent(&e);
-    EXPECT_EQ(GUI_PollEvent(3), 0);
+    EXPECT_EQ(PushAndPoll(e, 3), 0);
     EXPECT_EQ(quits, 1);
 }
 
@@ -294,10 +298,7 @@ TEST_F(SdlWindow, PrintScreenWritesTheFirstFreeNumberedFile)
     std::fclose(f);
 
     ASSERT_EQ(GUI_Init("sdl", "auto"), 1);
-    SDL_Event e = Key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN);
-    SDL_PushEvent(&e);
-    while (GUI_PollEvent(3) || SDL_PollEvent(nullptr)) {
-    }
+    EXPECT_EQ(PushAndPoll(Key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN), 3), 0);
     EXPECT_EQ(access("tarvel0002.bmp", F_OK), 0);
     EXPECT_EQ(keyboard_GetState(99), 0);
     EXPECT_TRUE(Logged("GUI! Screen written to tarvel0002.bmp\n"));
