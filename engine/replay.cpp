@@ -57,7 +57,8 @@ bool rp_Number(Cursor& c, long long lo, long long hi, bool hex, long long* out, 
         base = 16;
         s += 2;
     }
-    bool digits = *s && (std::isdigit((unsigned char)*s) || ((*s == '-' || *s == '+') && base == 10 && s[1]));
+    bool digits = base == 16 ? std::isxdigit((unsigned char)*s) != 0
+                             : *s && (std::isdigit((unsigned char)*s) || ((*s == '-' || *s == '+') && s[1]));
     char* end = nullptr;
     errno = 0;
     long long v = digits ? std::strtoll(s, &end, base) : 0;

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/replay.h"
+
+namespace {
+
+TEST(ReplayParser, GoodLines)
+{
+    struct Case {
+        const char* line;
+        int type, a, b, c;
+        const char* text;
+    } cases[] = {
+        {"wait 500", RP_WAIT, 500, 0, 0, ""},
+        {"  wait\t0\r\n", RP_WAIT, 0, 0, 0, ""},
+        {"move 0 0", RP_MOVE, 0, 0, 0, ""},
+        {"move 639 479", RP_MOVE, 639, 479, 0, ""},
+        {"press left", RP_PRESS, 4, 0, 0, ""},
+        {"release middle", RP_RELEASE, 2, 0, 0, ""},
+        {"click right 10 20", RP_CLICK, 1, 10, 20, ""},
+        {"keydown 30", RP_KEYDOWN, 30, 0, 0, ""},
+        {"keyup 127", RP_KEYUP, 127, 0, 0, ""},
+        {"key ESCAPE", RP_KEY, 0, 0, 0, "ESCAPE"},
+        {"key a", RP_KEY, 0, 0, 0, "a"},
+        {"key #", RP_KEY, 0, 0, 0, "#"},
+        {"type hello world", RP_TYPE, 0, 0, 0, "hello world"},
+        {"type  two spaces", RP_TYPE, 0, 0, 0, " two spaces"},
+        {"shot out/a.bmp", RP_SHOT, 0, 0, 0, "out/a.bmp"},
+        {"expect var 500 3", RP_EXPECT_VAR, 500, 3, 0, ""},
+        {"expect var 0xfffe -27", RP_EXPECT_VAR, 0xfffe, -27, 0, ""},
+        {"expect place gamedata/a b.plc", RP_EXPECT_PLACE, 0, 0, 0, "gamedata/a b.plc"},
+        {"expect log PLC! no resource", RP_EXPECT_LOG, 0, 0, 0, "PLC! no resource"},
+        {"quit", RP_QUIT, 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ReplayCmd cmd;
+        std::string err;
+        ASSERT_EQ(replay_ParseLine(c.line, 4, &cmd, &err), 1) << err;
+        EXPECT_EQ(cmd.type, c.type);
+        EXPECT_EQ(cmd.a, c.a);
+        EXPECT_EQ(cmd.b, c.b);
+        EXPECT_EQ(cmd.c, c.c);
+        EXPECT_EQ(cmd.text, c.text);
+        EXPECT_EQ(cmd.line, 4);
+    }
+}
+
+TEST(ReplayParser, BlankAndCommentLines)
+{
+    for (const char* line : {"", "\n", "   \t", "# a comment", "   # indented", "#wait x"}) {
+        ReplayCmd cmd;
+        std::string err;
+        EXPECT_EQ(replay_ParseLine(line, 1, &cmd, &err), 0) << line;
+    }
+}
+
+TEST(ReplayParser, MalformedLines)
+{
+    const char* bad[] = {
+        "wait",           "wait -1",         "wait 1.5",         "wait 99999999999", "wait 5 6",
+        "move 640 0",     "move 0 480",      "move 1",           "move a b",         "press",
+        "press up",       "release LEFT",    "click left 1",     "click 1 2 3",      "keydown 128",
+        "keyup -1",       "keydown 0x10",    "key",              "key Escape",       "key ab",
+        "key ESCAPE x",   "type",            "shot",             "expect",           "expect var 1",
+        "expect var 65536 1", "expect var 1 40000", "expect var x 1", "expect place", "expect log",
+        "expect color 1", "quit now",        "jump 1",           "Wait 5",
+    };
+    for (const char* line : bad) {
+        ReplayCmd cmd;
+        std::string err;
+        EXPECT_EQ(replay_ParseLine(line, 1, &cmd, &err), -1) << line;
+        EXPECT_FALSE(err.empty()) << line;
+    }
+}
+
+TEST(ReplayParser, FileErrorsNameTheLine)
+{
+    std::vector<ReplayCmd> cmds;
+    std::string err;
+    std::string good = "# start\nwait 100\n\nclick left 1 2\nquit\n";
+    ASSERT_EQ(replay_Parse(good.data(), good.size(), &cmds, &err), 1);
+    ASSERT_EQ(cmds.size(), 3u);
+    EXPECT_EQ(cmds[1].type, RP_CLICK);
+    EXPECT_EQ(cmds[1].line, 4);
+
+    std::string bad = "wait 100\nmove 1 2\nmove 1000 2\nquit\n";
+    EXPECT_EQ(replay_Parse(bad.data(), bad.size(), &cmds, &err), 0);
+    EXPECT_EQ(err.rfind("replay: line 3: ", 0), 0u) << err;
+
+    std::string nul("wait 1\nwa\0it 2\n", 15);
+    EXPECT_EQ(replay_Parse(nul.data(), nul.size(), &cmds, &err), 0);
+    EXPECT_EQ(err.rfind("replay: line 2: ", 0), 0u) << err;
+
+    std::string noEnd = "wait 5";  // a last line without a line end counts
+    ASSERT_EQ(replay_Parse(noEnd.data(), noEnd.size(), &cmds, &err), 1);
+    EXPECT_EQ(cmds.size(), 1u);
+}
+
+} // namespace
