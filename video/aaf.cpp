@@ -233,7 +233,11 @@ void aaf_HeaderFrame(AAFPlayer& pl, int id, const uint8_t* p, size_t size)
         break;
     case AAF_ID_HEADER_JFIF:
         GLogging(LOG_TRACE, "AAF! AAF_ID_HEADER_JFIF found...\n");
-        pl.haveJfif = true;
+        // A refused header (logged by the decoder) leaves the video's JPEG
+        // frames undecodable: they are skipped rather than decoded with
+        // another video's tables.
+        pl.haveJfif = p && InitJPEG(p, int32_t(size)) == 1;
+        JPEG_SetConverter(pl.mode);
         break;
     case AAF_ID_SOUND_PLAY:
         GLogging(LOG_TRACE, "AAF! AAF_ID_SOUND_PLAY found...\n");
@@ -297,8 +301,14 @@ void aaf_DataFrame(AAFPlayer& pl, int id, const uint8_t* p, size_t size)
         break;
     case AAF_FRAME_JPEG:
         GLogging(LOG_TRACE, "AAF! Decoding AAF_FRAME_JPEG...\n");
+        if (pl.haveJfif) {
+            // The decoder is given the payload's true size, so it never
+            // reads past the frame.
+            DecodeJPEG(p, gfx_mVPage, int32_t(size));
+            break;
+        }
         if (!pl.warnedJpeg)
-            GLogging(LOG_MSG, "AAF! JPEG frames cannot be decoded in this build; skipped.\n");
+            GLogging(LOG_MSG, "AAF! JPEG frame without a usable AAF_ID_HEADER_JFIF; JPEG frames are skipped.\n");
         pl.warnedJpeg = true;
         break;
     case AAF_SOUND_MIXER_ADD:

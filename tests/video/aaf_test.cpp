@@ -12,6 +12,7 @@
 #include "data/config.h"
 #include "data/pack.h"
 #include "sound/sound.h"
+#include "support/core_support.h"
 #include "video/aaf.h"
 #include "video/picture.h"
 
@@ -530,6 +531,74 @@ TEST_F(Player, LimitsOfTheFormatAreGuarded)
     EXPECT_EQ(At(869, 0), 5);
     EXPECT_EQ(At(870, 0), 0);
     EXPECT_EQ(At(0, 1), 0);
+}
+
+// A solid 320 x 200 JPEG made by libjpeg, split the way videos carry it:
+// the header segments up to the start of scan, then the scan data.
+void SplitJpeg(int r, int g, int b, Bytes* header, Bytes* scan)
+{
+    ASSERT_TRUE(core_test::WriteJpeg("pic.jpg", 320, 200, r, g, b));
+    FILE* f = std::fopen("pic.jpg", "rb");
+    ASSERT_NE(f, nullptr);
+    Bytes all;
+    int c;
+    while ((c = std::fgetc(f)) != EOF)
+        all.push_back(uint8_t(c));
+    std::fclose(f);
+    for (size_t i = 2; i + 3 < all.size();) {
+        ASSERT_EQ(all[i], 0xFF);
+        const size_t len = size_t(all[i + 2]) << 8 | all[i + 3];
+        if (all[i + 1] == 0xDA) {
+            header->assign(all.begin(), all.begin() + long(i + 2 + len));
+            scan->assign(all.begin() + long(i + 2 + len), all.end());
+            return;
+        }
+        i += 2 + len;
+    }
+    FAIL() << "no start of scan";
+}
+
+TEST_F(Player, JpegFramesDecodeThroughTheFrameDecoder)
+{
+    InitColor(65536);
+    Bytes header, scan;
+    SplitJpeg(200, 100, 50, &header, &scan);
+    const B16 expected = B16(rgb2b16(50, 100, 200));
+    auto close = [](B16 a, B16 b) {
+        // Within one step per channel: the picture went through a lossy codec.
+        const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                  db = std::abs((a & 31) - (b & 31));
+        return dr <= 1 && dg <= 2 && db <= 1;
+    };
+    for (int mode : {1, 2}) {
+        Blits().clear();
+        Videomode = mode;
+        Aaf a;
+        a.Header(320, 200, 0, 0, 12).Frame(AAF_ID_HEADER_JFIF, header).Data().Frame(AAF_FRAME_JPEG, scan);
+        a.Write("j.aaf");
+        EXPECT_EQ(PlayAAF("j.aaf", 0), 1);
+        ASSERT_EQ(Blits().size(), 1u);
+        if (mode == 1) {
+            EXPECT_TRUE(close(ShownAt(0, 160, 140), expected)) << ShownAt(0, 160, 140) << " vs " << expected;
+            EXPECT_TRUE(close(ShownAt(0, 479, 339), expected));
+            EXPECT_EQ(ShownAt(0, 159, 140), 0);
+            EXPECT_EQ(ShownAt(0, 480, 339), 0);
+        } else {
+            EXPECT_TRUE(close(ShownAt(0, 0, 40), expected));
+            EXPECT_TRUE(close(ShownAt(0, 639, 439), expected));
+            EXPECT_EQ(ShownAt(0, 0, 39), 0);
+        }
+    }
+
+    // Without a header frame the frames are skipped, with one log line.
+    Blits().clear();
+    Aaf bare;
+    bare.Header(320, 200, 0, 0, 12).Data().Frame(AAF_FRAME_JPEG, scan).Frame(AAF_FRAME_JPEG, scan);
+    bare.Write("bare.aaf");
+    EXPECT_EQ(PlayAAF("bare.aaf", 0), 1);
+    EXPECT_EQ(Blits().size(), 2u);
+    EXPECT_EQ(Logged("AAF! JPEG frame without a usable AAF_ID_HEADER_JFIF; JPEG frames are skipped.\n"), 1);
+    EXPECT_EQ(ShownAt(1, 320, 240), 0);
 }
 
 TEST_F(Player, CannotStart)
