@@ -9,9 +9,11 @@ void (*GLogHook)(const char* text) = nullptr;
 // The first message of a run truncates the file; later ones append.
 static const char* glog_mMode = "w";
 
+// Naming the log file starts a run: its first message replaces an old file.
 void InitGLog(const char* name)
 {
     std::snprintf(GLogFilename, sizeof GLogFilename, "%s", name ? name : "");
+    glog_mMode = "w";
 }
 
 int GLogging(int flags, const char* format, ...)

@@ -14,10 +14,6 @@
 #include "data/config.h"
 #include "engine/resource.h"
 #include "engine/script.h"
-#include "video/backanim.h"
-
-// Links before the animation module lands; the real one wins when present.
-__attribute__((weak)) BackAnim* LoadBackAnim(const char*) { return nullptr; }
 
 static void* StandIn(const char* path) { return path[0] ? std::malloc(1) : nullptr; }
 

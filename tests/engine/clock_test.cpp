@@ -16,10 +16,13 @@ void Hook(uint64_t now)
 // The virtual clock is one-way for the process: every case lives here.
 TEST(Clock, VirtualTimeMovesOnlyWhenToldAndRunsTheReadHook)
 {
-    uint64_t real1 = clock_Millis();
-    uint64_t real2 = clock_Millis();
-    EXPECT_LE(real1, real2);
-    ASSERT_FALSE(clock_IsVirtual());
+    auto* savedHook = clock_mReadHook;  // another test may have started the timer
+    clock_mReadHook = nullptr;
+    if (!clock_IsVirtual()) {
+        uint64_t real1 = clock_Millis();
+        uint64_t real2 = clock_Millis();
+        EXPECT_LE(real1, real2);
+    }
 
     clock_UseVirtual(1000);
     EXPECT_TRUE(clock_IsVirtual());
@@ -27,6 +30,7 @@ TEST(Clock, VirtualTimeMovesOnlyWhenToldAndRunsTheReadHook)
     EXPECT_EQ(clock_Millis(), 1000u);
     EXPECT_EQ(clock_WallSeconds(), 1767225600 + 1);
 
+    reads.clear();
     clock_mReadHook = Hook;
     clock_Advance(250);
     EXPECT_EQ(reads, std::vector<uint64_t>{1250});
@@ -42,7 +46,7 @@ TEST(Clock, VirtualTimeMovesOnlyWhenToldAndRunsTheReadHook)
     EXPECT_EQ(clock_Millis(), 2000u);
     clock_SleepUntil(1500);  // already past: no change
     EXPECT_EQ(clock_Millis(), 2000u);
-    clock_mReadHook = nullptr;
+    clock_mReadHook = savedHook;
 }
 
 }  // namespace

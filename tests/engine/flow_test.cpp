@@ -125,19 +125,21 @@ TEST(SetVars, LaterEntriesSeeEarlierOnesAndFFFFIsOrdinary)
 
 TEST(GameTime, TicksAdvanceBothSlotsAndPendingMergesInOnePoll)
 {
-    clock_UseVirtual(0);
+    if (!clock_IsVirtual())
+        clock_UseVirtual(0);
     OS_TimerRemoveAll();
     FlowData[FLOW_GAMETIME] = int16_t(0xFFFF);  // wraps to 0
     FlowData[FLOW_PLACETIME] = 10;
     int slot = InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME);
     EXPECT_GE(slot, 0);
+    CheckGameTimeEvent();
+    const uint64_t next = OS_NextTick();
+    clock_AdvanceTo(next - 1);
     EXPECT_EQ(CheckGameTimeEvent(), 0);
-    clock_Advance(499);
-    EXPECT_EQ(CheckGameTimeEvent(), 0);
-    clock_Advance(1);
+    clock_AdvanceTo(next);
     EXPECT_EQ(FlowData[FLOW_GAMETIME], 0);
     EXPECT_EQ(FlowData[FLOW_PLACETIME], 11);
-    clock_Advance(1000);  // two more ticks before the next poll
+    clock_AdvanceTo(next + 1000);  // two more ticks before the next poll
     EXPECT_EQ(FlowData[FLOW_GAMETIME], 2);
     EXPECT_EQ(GameTimeEvent, 3);
     EXPECT_EQ(CheckGameTimeEvent(), 1);

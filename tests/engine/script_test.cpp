@@ -8,21 +8,9 @@
 #include <vector>
 
 #include "data/config.h"
-#include "data/items.h"
 #include "engine/log.h"
 #include "engine/resource.h"
 #include "engine/script.h"
-#include "sound/sound.h"
-#include "video/backanim.h"
-#include "video/picture.h"
-
-// Stand-ins so this program links before the loaders' modules exist; the
-// real definitions win wherever they are linked in. The tests below use the
-// parser's loader hooks, never these.
-__attribute__((weak)) GfxImg* LoadJPEG(const char*) { return nullptr; }
-__attribute__((weak)) BackAnim* LoadBackAnim(const char*) { return nullptr; }
-__attribute__((weak)) Item** ItemLoad(const char*) { return nullptr; }
-__attribute__((weak)) WAVFILE* (*LoadWave)(const char*) = nullptr;
 
 namespace {
 

@@ -58,50 +58,55 @@ TEST_F(Timer, OneSlotCalledOnceWithArgumentZero)
     EXPECT_EQ(args, std::vector<int>{0});
 }
 
-// All clock-driven cases in one test: the timer starts once per process.
+// The timer starts once per process; the cases run relative to its schedule.
 TEST_F(Timer, TicksFollowTheClockOnTheMainThread)
 {
     clock_AdvanceTo(1000);
     OS_TimerAdd(P<0>);
     OS_TimerAdd(P<1>);
-    EXPECT_EQ(OS_NextTick(), UINT64_MAX);
-    clock_Advance(5000);
-    EXPECT_TRUE(calls.empty());  // nothing before OS_InitTimer
-
-    ASSERT_EQ(OS_InitTimer(), 1);
-    EXPECT_EQ(OS_NextTick(), 6500u);
-    clock_AdvanceTo(6499);
+    if (OS_NextTick() == UINT64_MAX) {
+        clock_Advance(5000);
+        EXPECT_TRUE(calls.empty());  // nothing before OS_InitTimer
+        ASSERT_EQ(OS_InitTimer(), 1);
+        EXPECT_EQ(OS_NextTick(), 6500u);
+    } else {
+        ASSERT_EQ(OS_InitTimer(), 1);
+        clock_AdvanceTo(OS_NextTick() - 1);
+        calls.clear();
+    }
+    const uint64_t t = OS_NextTick();
+    clock_AdvanceTo(t - 1);
     EXPECT_TRUE(calls.empty());
-    clock_AdvanceTo(6500);
+    clock_AdvanceTo(t);
     EXPECT_EQ(calls, (std::vector<int>{0, 1}));
-    EXPECT_EQ(OS_NextTick(), 7000u);
+    EXPECT_EQ(OS_NextTick(), t + 500);
 
-    // Ticks at 7000, 7500, 8000 and 8500 missed: each runs in turn, every
-    // slot in order.
+    // Ticks at t+500, t+1000, t+1500 and t+2000 missed: each runs in turn,
+    // every slot in order.
     calls.clear();
-    clock_AdvanceTo(8600);
+    clock_AdvanceTo(t + 2100);
     EXPECT_EQ(calls, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1}));
-    EXPECT_EQ(OS_NextTick(), 9000u);
+    EXPECT_EQ(OS_NextTick(), t + 2500);
 
-    // A sleep until the next tick runs it; so does any clock read after it.
+    // A sleep until the next tick runs it; a later read in the same
+    // millisecond runs nothing more.
     calls.clear();
     clock_SleepUntil(OS_NextTick());
     EXPECT_EQ(calls, (std::vector<int>{0, 1}));
     calls.clear();
-    EXPECT_EQ(clock_Millis(), 9000u);
+    EXPECT_EQ(clock_Millis(), t + 2500);
     EXPECT_TRUE(calls.empty());
 
     // A clock read on another thread runs no tick; the next one here does.
-    std::thread other([] { clock_AdvanceTo(9500); });
+    std::thread other([t] { clock_AdvanceTo(t + 3000); });
     other.join();
     EXPECT_TRUE(calls.empty());
     clock_Millis();
     EXPECT_EQ(calls, (std::vector<int>{0, 1}));
-    calls.clear();
 
     // Initialising again keeps the schedule.
     ASSERT_EQ(OS_InitTimer(), 1);
-    EXPECT_EQ(OS_NextTick(), 10000u);
+    EXPECT_EQ(OS_NextTick(), t + 3500);
     EXPECT_EQ(OS_ExitTimer(), 1);
 }
 
