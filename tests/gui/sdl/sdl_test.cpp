@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/config.h"
 #include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
@@ -185,9 +186,11 @@ protected:
         logLines.clear();
         GLogHook = Hook;
         OS_TimerRemoveAll();
+        Scale = 1;
     }
     void TearDown() override
     {
+        Scale = 0;
         GUI_Exit();
         GLogHook = nullptr;
         gui_mQuitHandler = nullptr;
@@ -210,7 +213,7 @@ TEST_F(SdlWindow, OpensShowsTheScrolledWindowAndCloses)
     EXPECT_EQ(mouse_GetX(), 320);
     EXPECT_EQ(mouse_GetY(), 240);
     EXPECT_EQ(gfx_GetColors(), 65536);
-    EXPECT_GE(sdl_CurrentScale(), 1);
+    EXPECT_EQ(sdl_CurrentScale(), 1);
     // The mouse timer took the first slot.
     EXPECT_EQ(OS_TimerAdd(mouse_timer_proc), 1);
 
@@ -225,13 +228,12 @@ TEST_F(SdlWindow, OpensShowsTheScrolledWindowAndCloses)
 
     // The renderer draws the logical screen; read it back at scale 1.
     SDL_Renderer* r = sdl_GetRenderer();
-    if (r && sdl_CurrentScale() == 1) {
-        std::vector<uint16_t> shot(640 * 480);
-        ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB565, shot.data(), 640 * 2), 0) << SDL_GetError();
-        EXPECT_EQ(shot[0], 0xF800);
-        EXPECT_EQ(shot[479 * 640 + 639], 0x001F);
-        EXPECT_EQ(shot[1], 0);
-    }
+    ASSERT_NE(r, nullptr);
+    std::vector<uint16_t> shot(640 * 480);
+    ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGB565, shot.data(), 640 * 2), 0) << SDL_GetError();
+    EXPECT_EQ(shot[0], 0xF800);
+    EXPECT_EQ(shot[479 * 640 + 639], 0x001F);
+    EXPECT_EQ(shot[1], 0);
 
     GUI_Exit();
     EXPECT_EQ(gfx_mVPage, nullptr);
@@ -253,6 +255,18 @@ TEST_F(SdlWindow, FullOpensDesktopFullScreenAndAltEnterToggles)
     EXPECT_EQ(PushAndPoll(Key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT), 2), 0);  // not a game event
     EXPECT_EQ(gui_mFullscreen, 1);
     EXPECT_EQ(keyboard_GetState(28), 0);
+}
+
+TEST_F(SdlWindow, ConfiguredScaleSizesTheWindow)
+{
+    Scale = 2;
+    ASSERT_EQ(GUI_Init("sdl", "auto"), 1);
+    EXPECT_EQ(sdl_CurrentScale(), 2);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(sdl_GetWindow(), &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+    EXPECT_TRUE(Logged("GUI! SDL(GFX): window scale 2"));
 }
 
 TEST_F(SdlWindow, OnlyFullExactlyMeansFullScreen)
