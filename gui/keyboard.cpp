@@ -25,7 +25,7 @@ int keyboard_GetState(int code) { return keyboard_ValidCode(code) ? keyboard_mBu
 
 int keyboard_GetAscii()
 {
-    int code = 0;
+    int code = -1;
     for (int i = 0; i < KEY_CODES; ++i) {
         if (keyboard_mBuffer[i] == 1 && keyboard_mKeymap[i].plain != 0) {
             code = i;
@@ -33,6 +33,9 @@ int keyboard_GetAscii()
             break;
         }
     }
+    // No key: nothing typed, even if a key map gave key number 0 a character.
+    if (code < 0)
+        return 0;
     const KeymapEntry& e = keyboard_mKeymap[code];
     int c = e.plain;
     if (keyboard_mBuffer[KEY_LSHIFT] || keyboard_mBuffer[KEY_RSHIFT]) {

@@ -74,6 +74,14 @@ TEST_F(Keyboard, NothingPressedAndKeysWithoutPlainCharacter)
     EXPECT_EQ(keyboard_GetState(40), 1);  // never reported, so never taken
 }
 
+TEST_F(Keyboard, AKeyMapEntryForKeyZeroTypesNothingByItself)
+{
+    keyboard_SetKeymapEntry(0, 'x', 'X', 0);
+    EXPECT_EQ(keyboard_GetAscii(), 0);
+    keyboard_SetKey(K_LSHIFT, 1);
+    EXPECT_EQ(keyboard_GetAscii(), 0);
+}
+
 TEST_F(Keyboard, HighCharactersComeBackNegative)
 {
     keyboard_SetKeymapEntry(K_A, 0x1E4, 0, 0);  // only the low 8 bits count
