@@ -1,0 +1,78 @@
+// The items file of a game directory: any bytes as "gamedata/items.dat",
+// read at start-up, listed by a place (names from the file's first line),
+// drawn, walked and described, then released.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "data/items.h"
+#include "engine/flow.h"
+#include "gui/gfx.h"
+
+static char fuzz_mDir[64];
+
+static void Blit(GfxPage*) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static GfxInfo info;
+    static bool ready = false;
+    int back = open(".", O_RDONLY | O_DIRECTORY);
+    if (!ready) {
+        char dir[] = "/tmp/tarvel_fuzz_items_XXXXXX";
+        if (!mkdtemp(dir))
+            std::abort();
+        std::snprintf(fuzz_mDir, sizeof fuzz_mDir, "%s", dir);
+        if (chdir(fuzz_mDir) != 0)
+            std::abort();
+        std::filesystem::create_directories("gamedata");
+        std::atexit([] { std::filesystem::remove_all(fuzz_mDir); });
+        gfx_InitInfo(&info);
+        info.vPage = gfx_AllocNewPage();
+        gfx_mInfo = &info;
+        gfx_mVPage = info.vPage;
+        gfx_BlitP = Blit;
+        ready = true;
+    } else if (chdir(fuzz_mDir) != 0) {
+        std::abort();
+    }
+    FILE* f = std::fopen(ITEM_FILE, "wb");
+    if (f) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    if (ItemInit()) {
+        // The first line names the items a place would list.
+        std::string names(reinterpret_cast<const char*>(data), size);
+        names = names.substr(0, names.find('\n'));
+        names.resize(std::strlen(names.c_str()));
+        Item** list = ItemLoad(names.c_str());
+        ItemDisplay(list);
+        for (int i = 0; aItem[i]; ++i)
+            FlowData[uint16_t(aItem[i]->stateVar)] = int16_t(i % 4);
+        ItemDisplay(list);
+        ItemGetReset();
+        char picture[256], title[32];
+        int n = 0;
+        while (ItemGetNext(picture))
+            ++n;
+        for (int i = 0; i <= n; ++i)
+            if (TextFile t = ItemGetDesc(i, picture, title))
+                FreeTextFile(t);
+        ItemFreeData(list);
+    }
+    ItemFree();
+    if (back >= 0) {
+        if (fchdir(back) != 0)
+            std::abort();
+        close(back);
+    }
+    return 0;
+}
