@@ -22,4 +22,7 @@ int LoadConfig();
 int SaveConfig();
 int AAF_GetVideomode();
 void AAF_SetVideomode(int mode);
+// With a destination (at least 256 bytes) copies the line's value word and
+// returns 255; without one returns it as a number ("yes" 1, "no" 0). 0 when
+// the line has no "=".
 int GetConfigLine(const char* line, char* destination);

@@ -222,6 +222,8 @@ int kit_Pack(int argc, char** argv)
         if (std::find(outputs.begin(), outputs.end(), canon) != outputs.end())
             continue;
         std::string name = it->path().lexically_relative(root).generic_string();
+        if (name == "gamedata.idx")
+            continue;  // an index of an earlier pack is no game data
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
             fs::path base = canon;
             base.replace_extension();
@@ -256,6 +258,10 @@ int kit_Pack(int argc, char** argv)
     }
     if (!ok)
         return 1;
+    for (const KitPackage& p : packages)
+        if (!p.folder.empty() && p.files.empty())
+            std::fprintf(stderr, "tarvelkit pack: warning: no files under '%s' for package '%s'\n", p.folder.c_str(),
+                         p.name.c_str());
 
     std::string index;
     std::vector<KitEntry> entries;
