@@ -250,19 +250,27 @@ TEST_F(Gfx, ScrollAreaIsClampedBetweenScreenAndPageAndResetsOffsets)
     }
 }
 
-TEST_F(Gfx, ScrollAreaReplacesThePointerWithTheOldOffsets)
+TEST_F(Gfx, ScrollAreaKeepsThePointerAtItsScreenSpot)
 {
     info.scrollXSize = 1024;
     info.scrollYSize = 768;
-    info.virtualX = 200;
+    info.virtualX = 384;
     info.virtualY = 100;
-    mouse.x = 500;
+    mouse.x = 1000;  // screen (616, 200)
     mouse.y = 300;
     gfx_SetScrollArea(640, 480);
-    // Screen spot (300, 200) plus the offsets that applied during the call.
-    EXPECT_EQ(mouse.x, 500);
-    EXPECT_EQ(mouse.y, 300);
+    EXPECT_EQ(mouse.x, 616);
+    EXPECT_EQ(mouse.y, 200);
     EXPECT_EQ(mouse_mShape, 0);
+
+    // In the right band the re-placement still picks the scroll shape.
+    info.scrollXSize = 1024;
+    info.virtualX = 10;
+    mouse.x = 645;  // screen x 635
+    gfx_SetScrollArea(1024, 768);
+    EXPECT_EQ(mouse.x, 635);
+    EXPECT_EQ(mouse_mShape, 5);
+    EXPECT_EQ(info.virtualX, 0);
 }
 
 TEST_F(Gfx, GeometryGetters)
