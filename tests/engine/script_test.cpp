@@ -337,6 +337,39 @@ TEST_F(Script, DialogueRecordsAndTextBoundedByField)
     EXPECT_EQ(d[0].setValue[0], 0x10001);
 }
 
+TEST_F(Script, ScriptInsidePackageEntryEndsAtTheEntry)
+{
+    // The entry's last record has no line end; the next entry's bytes follow
+    // at once and must not be read as part of it.
+    const std::string script = "0:0:1:1:1:1:4:first:a:0:0:L:0::\n0:0:2:2:2:2:4:last:b:0:0:L:0::";
+    const std::string next = "0:0:9:9:9:9:4:intruder:c:0:0:L:0::\n";
+    WriteFile("data.pak", script + next);
+    std::string idx = "ZPKG";
+    auto le = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            idx += char((v >> (8 * i)) & 0xFF);
+    };
+    le(12);
+    le(3);
+    auto entry = [&](std::string name, uint32_t off, uint32_t size) {
+        name.resize(56, '\0');
+        idx += name;
+        le(off);
+        le(size);
+    };
+    entry("data.pak", 0xFFFFFFFFu, 0xFFFFFFFFu);
+    entry("gamedata/a.plc", 0, uint32_t(script.size()));
+    entry("gamedata/b.plc", uint32_t(script.size()), uint32_t(next.size()));
+    WriteFile("gamedata.idx", idx);
+    EXPECT_EQ(ParseScript("gamedata/a.plc", entries, sizeof(Descriptor), plcField), 2);
+    EXPECT_STREQ(entries[0].action, "first");
+    EXPECT_STREQ(entries[1].action, "last");
+    EXPECT_STREQ(entries[1].sound, "");
+    EXPECT_EQ(ParseScript("gamedata/b.plc", entries, sizeof(Descriptor), plcField), 1);
+    EXPECT_STREQ(entries[0].action, "intruder");
+    std::remove("gamedata.idx");
+}
+
 TEST_F(Script, MissingScriptLogsAndReturnsZero)
 {
     EXPECT_EQ(ParseScript("nothere.plc", entries, sizeof(Descriptor), plcField), 0);
