@@ -257,7 +257,7 @@ void TakeoffFrame(Canvas& c, const Canvas& sky, int k, int frames)
     Glow(c, n1.x, n1.y, 2.5f, hex(0xff3030), (k / 3) % 2 ? 0.9f : 0.3f);
     Glow(c, n2.x, n2.y, 2.5f, hex(0x40ff60), (k / 3) % 2 ? 0.3f : 0.9f);
     // Pad lit by the flame.
-    FillEllipse(c, 160 + shake, 182, 120 * ignite * (1 - climb), 10, hex(0xffb070), 0.25f * ignite);
+    FillEllipse(c, 160 + shake, 182, 120 * ignite * (1 - climb) + 1, 10, hex(0xffb070), 0.25f * ignite * (1 - climb));
     // A last flash of light as it vanishes into the sky.
     if (t > 0.92f) Glow(c, cx, cy, 20, hex(0xffffff), (t - 0.92f) * 8);
 }
