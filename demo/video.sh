@@ -14,7 +14,7 @@ if ! [ -x "$kit" ] || ! "$kit" aaf --help >/dev/null 2>&1; then
   exit 0
 fi
 if (cd "$game" && "$kit" aaf build --fps 12 --sound gamedata/sound/takeoff.wav \
-      -o "$out.tmp" "$work"/frame_*.jpg) >/dev/null 2>&1 && [ -s "$out.tmp" ]; then
+      -o "$out.tmp" "$work"/frame_*.ppm) >/dev/null 2>&1 && [ -s "$out.tmp" ]; then
   mv -f "$out.tmp" "$out"
 else
   rm -f "$out.tmp"

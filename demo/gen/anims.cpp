@@ -296,8 +296,8 @@ bool GenTakeoffFrames(const std::string& workdir)
         Canvas c;
         TakeoffFrame(c, sky, k, frames);
         char name[64];
-        std::snprintf(name, sizeof name, "/frame_%03d.jpg", k);
-        ok = WriteJpeg(c, workdir + name, 90) && ok;
+        std::snprintf(name, sizeof name, "/frame_%03d.ppm", k);
+        ok = WritePpm(c, workdir + name) && ok;
     }
     return ok;
 }

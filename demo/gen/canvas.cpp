@@ -400,3 +400,23 @@ bool ReadJpeg(const std::string& path, Canvas& out)
     std::fclose(f);
     return true;
 }
+
+bool WritePpm(const Canvas& c, const std::string& path)
+{
+    if (!MakeDirs(path)) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", c.w, c.h);
+    std::vector<unsigned char> row(size_t(c.w) * 3);
+    bool ok = true;
+    for (int y = 0; y < c.h && ok; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+            Rgb p = c.px[size_t(y) * c.w + x];
+            row[size_t(x) * 3 + 0] = (unsigned char)ToByte(p.r);
+            row[size_t(x) * 3 + 1] = (unsigned char)ToByte(p.g);
+            row[size_t(x) * 3 + 2] = (unsigned char)ToByte(p.b);
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), f) == row.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}

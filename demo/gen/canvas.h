@@ -81,6 +81,8 @@ float TextWidth(const char* text, float px);
 // sprites whose exact colours matter).
 bool WriteJpeg(const Canvas& c, const std::string& path, int quality = 92, bool fine = false);
 bool ReadJpeg(const std::string& path, Canvas& out);
+// Binary PPM (P6), lossless, for pictures that a tool encodes further.
+bool WritePpm(const Canvas& c, const std::string& path);
 // Canvas pixel packed as the engine packs decoded pictures (RGB 5-6-5).
 uint16_t PackB16(Rgb c);
 uint16_t PackB16Bytes(int r, int g, int b);

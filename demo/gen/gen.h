@@ -39,7 +39,7 @@ namespace layout {
 // Ramp (1024 x 768).
 constexpr int kRampW = 1024, kRampH = 768, kHorizon = 330;
 // Beacon animation rectangle on the ramp (page coordinates).
-constexpr int kBeaconX = 83, kBeaconY = 56, kBeaconW = 64, kBeaconH = 48;
+constexpr int kBeaconX = 71, kBeaconY = 56, kBeaconW = 88, kBeaconH = 48;
 // Console LED animation rectangle in the control room.
 constexpr int kLedsX = 40, kLedsY = 352, kLedsW = 240, kLedsH = 32;
 constexpr int kLedCols = 12, kLedRows = 2;
