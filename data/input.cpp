@@ -176,6 +176,79 @@ static bool input_mDirty = true;
 
 void input_Invalidate() { input_mDirty = true; }
 
+// What the screen shows since the last present: the pointer and the page
+// window. An idle pass presents only when this differs.
+struct InputShown {
+    int x, y, buttons, shape, vx, vy, subtitle;
+    uint64_t hash;
+    bool operator==(const InputShown&) const = default;
+};
+static InputShown input_mShown{};
+
+static uint64_t input_WindowHash(int vx, int vy)
+{
+    if (!gfx_mVPage)
+        return 0;
+    const int w = gfx_GetRealXSize(), h = gfx_GetRealYSize(), pitch = gfx_GetXSize();
+    uint64_t hash = 1469598103934665603ull;
+    for (int y = 0; y < h; ++y) {
+        const B16* row = gfx_mVPage + size_t(vy + y) * size_t(pitch) + size_t(vx);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            uint64_t v;
+            std::memcpy(&v, row + x, sizeof v);
+            hash = (hash ^ v) * 1099511628211ull;
+        }
+        for (; x < w; ++x)
+            hash = (hash ^ row[x]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+static InputShown input_Now(int subtitle)
+{
+    InputShown s{};
+    s.x = mouse_GetX();
+    s.y = mouse_GetY();
+    s.buttons = mouse_GetB();
+    s.shape = mouse_mShape;
+    gfx_GetVirtualOffset(&s.vx, &s.vy);
+    s.subtitle = subtitle;
+    s.hash = input_WindowHash(s.vx, s.vy);
+    return s;
+}
+
+// One idle step: animations, labels, the subtitle, then the pointer and the
+// page shown again only if something changed since they were last shown.
+static void input_IdlePass(uint64_t now)
+{
+    bool force = input_mDirty;
+    input_mDirty = false;
+    if (EnableBackAnims) {
+        // A frame that fell due is drawn into the background and copied to the page.
+        if (BackAnim_NextDue() <= now)
+            force = true;
+        PutBackAnim(sbuffer);
+    }
+    UpdateDescriptor(EnableBackAnims);
+    if (game_mLabelsChanged) {
+        game_mLabelsChanged = 0;
+        force = true;
+    }
+    bool scroll = mouse_mScrollTick && mouse_mShape != 0;
+    if (mouse_mScrollTick && !scroll)
+        mouse_mScrollTick = 0;  // nothing to scroll: the tick is spent, as a pointer update would
+    int subtitle = UpdateText(EnableBackAnims) ? 1 : 0;
+    InputShown state = input_Now(subtitle);
+    if (!force && !scroll && state == input_mShown)
+        return;
+    if (subtitle)
+        gfx_BlitP(gfx_mVPage);
+    else
+        mouse_UpdatePointer();
+    input_mShown = scroll ? input_Now(subtitle) : state;
+}
+
 static void input_Quit()
 {
     if (gui_mQuitRequested)
@@ -219,28 +292,8 @@ int CheckInput()
         if (!first && Text_NextDue() <= now)
             return 0;
 
-        bool changed = first || input_mDirty;
         first = false;
-        if (EnableBackAnims) {
-            // A frame that fell due is drawn into the background and copied to the page.
-            if (BackAnim_NextDue() <= now)
-                changed = true;
-            PutBackAnim(sbuffer);
-        }
-        UpdateDescriptor(EnableBackAnims);
-        if (game_mLabelsChanged) {
-            game_mLabelsChanged = 0;
-            changed = true;
-        }
-        if (UpdateText(EnableBackAnims)) {
-            if (changed)
-                gfx_BlitP(gfx_mVPage);
-        } else if (changed) {
-            mouse_UpdatePointer();
-        } else if (mouse_mScrollTick && mouse_mShape == 0) {
-            mouse_mScrollTick = 0;  // nothing to scroll: the tick is spent, as a pointer update would
-        }
-        input_mDirty = false;
+        input_IdlePass(now);
 
         uint64_t due;
         int timeout = input_Timeout(clock_Millis(), &due);

@@ -115,7 +115,6 @@ static int act_DisplayTga(const char* arg)
         gfx_SaveImg(sbuffer, 0, 0);
     if (!ItemDisplay(static_cast<Item**>(GetResource("items"))))
         gfx_BlitP(gfx_mVPage);
-    input_Invalidate();
     return 0;
 }
 
@@ -169,8 +168,6 @@ static int act_PlayAnim(const char* a)
     if (!Animations)
         return 0;
     PlayAAF(a, SoundFX);
-    // The player drew over the page; the place shows again at the next poll.
-    input_Invalidate();
     return 0;
 }
 
@@ -222,8 +219,14 @@ int DoAction(const char* verb, const char* argument)
         return 0;
     if (!argument)
         argument = "";
-    for (const ActionVerb& v : act_mVerbs)
-        if (strcasecmp(verb, v.name) == 0)
-            return v.run(argument);
+    for (const ActionVerb& v : act_mVerbs) {
+        if (strcasecmp(verb, v.name) == 0) {
+            int r = v.run(argument);
+            // Screens and players may have shown other pages: the input wait
+            // shows the place's page again.
+            input_Invalidate();
+            return r;
+        }
+    }
     return 0;
 }

@@ -174,14 +174,30 @@ TEST_F(InputWait, EventsComeFirstOneAtATime)
     EXPECT_TRUE(source.waits.empty());
 }
 
-TEST_F(InputWait, IdlePassPresentsOncePerCall)
+TEST_F(InputWait, IdlePassPresentsOnlyWhatChanged)
 {
-    // Waking for a tick shows the page once; nothing changed, nothing more.
+    CheckInput();  // whatever was shown before, the screen is now current
     gui_test::Blits() = 0;
+    // A tick with nothing changed: nothing is shown again.
+    EXPECT_EQ(CheckInput(), INPUT_TICK);
+    EXPECT_EQ(gui_test::Blits(), 0);
+    // The pointer moved: shown at the next idle pass.
+    source.Push(EVT_MOTION_ABS, 200, 100);
+    EXPECT_EQ(CheckInput(), INPUT_MOUSE);
+    EXPECT_EQ(gui_test::Blits(), 0);
     CheckInput();
     EXPECT_EQ(gui_test::Blits(), 1);
+    // The page changed behind the wait's back.
+    Set(300, 300, 0xF800);
     CheckInput();
     EXPECT_EQ(gui_test::Blits(), 2);
+    EXPECT_EQ(gui_test::Shown()[300 * GFX_PAGE_W + 300], 0xF800);
+    // Something asked for the page to be shown again (another page was on screen).
+    input_Invalidate();
+    CheckInput();
+    EXPECT_EQ(gui_test::Blits(), 3);
+    CheckInput();
+    EXPECT_EQ(gui_test::Blits(), 3);
 }
 
 TEST_F(InputWait, WaitForReleaseSleepsUntilTheRelease)
