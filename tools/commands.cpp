@@ -15,6 +15,7 @@ const KitCommand* kit_Commands()
         {"pack", "pack a game directory into gamedata.idx and package files", kit_Pack},
         {"list", "list the entries of a package index", kit_List},
         {"unpack", "extract the entries of a package index", kit_Unpack},
+        {"aaf", "build AAF videos and background animations, show, decode and time them", kit_Aaf},
         {nullptr, nullptr, nullptr},
     };
     return table;

@@ -154,6 +154,30 @@ int ReadFrame(uint8_t** payload)
 // ---------------------------------------------------------------------------
 // Player
 
+int aaf_DrawPicture(GfxPage* page, int id, const uint8_t* payload, size_t size, int width, int height, int x, int y)
+{
+    const FrameTarget dst = codec_PageTarget(page);
+    switch (id) {
+    case AAF_FRAME_B16RAW:
+        FixSize(dst, payload, size, width, height, x, y);
+        return 1;
+    case AAF_FRAME_DELTA:
+        DecodeDelta(dst, payload, size, width, height, x, y);
+        return 1;
+    case AAF_FRAME_MBITMASK:
+        DecodeMBitMask(dst, payload, size, width, height, x, y);
+        return 1;
+    case AAF_FRAME_JPEG:
+        // The decoder is given the payload's true size, so it never reads
+        // past the frame; it places its picture itself.
+        if (page && payload)
+            DecodeJPEG(payload, page, int32_t(size > 0x7FFFFFFF ? 0x7FFFFFFF : size));
+        return 1;
+    default:
+        return 0;
+    }
+}
+
 namespace {
 
 // What one video loaded; everything it holds is released when it ends.
@@ -281,30 +305,21 @@ bool aaf_CanDraw(AAFPlayer& pl)
 
 void aaf_DataFrame(AAFPlayer& pl, int id, const uint8_t* p, size_t size)
 {
-    const FrameTarget page = codec_PageTarget(gfx_mVPage);
     const AAFHeader& h = pl.header;
     switch (id) {
     case AAF_FRAME_B16RAW:
-        GLogging(LOG_TRACE, "AAF! Decoding AAF_FRAME_B16RAW...\n");
-        if (aaf_CanDraw(pl))
-            FixSize(page, p, size, h.width, h.height, pl.x, pl.y);
-        break;
     case AAF_FRAME_DELTA:
-        GLogging(LOG_TRACE, "AAF! Decoding AAF_FRAME_DELTA...\n");
-        if (aaf_CanDraw(pl))
-            DecodeDelta(page, p, size, h.width, h.height, pl.x, pl.y);
-        break;
     case AAF_FRAME_MBITMASK:
-        GLogging(LOG_TRACE, "AAF! Decoding AAF_FRAME_MBITMASK...\n");
+        GLogging(LOG_TRACE, id == AAF_FRAME_B16RAW  ? "AAF! Decoding AAF_FRAME_B16RAW...\n"
+                            : id == AAF_FRAME_DELTA ? "AAF! Decoding AAF_FRAME_DELTA...\n"
+                                                    : "AAF! Decoding AAF_FRAME_MBITMASK...\n");
         if (aaf_CanDraw(pl))
-            DecodeMBitMask(page, p, size, h.width, h.height, pl.x, pl.y);
+            aaf_DrawPicture(gfx_mVPage, id, p, size, h.width, h.height, pl.x, pl.y);
         break;
     case AAF_FRAME_JPEG:
         GLogging(LOG_TRACE, "AAF! Decoding AAF_FRAME_JPEG...\n");
         if (pl.haveJfif) {
-            // The decoder is given the payload's true size, so it never
-            // reads past the frame.
-            DecodeJPEG(p, gfx_mVPage, int32_t(size));
+            aaf_DrawPicture(gfx_mVPage, id, p, size, h.width, h.height, pl.x, pl.y);
             break;
         }
         if (!pl.warnedJpeg)

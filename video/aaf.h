@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "gui/gfx.h"
+
 // Frame ids.
 constexpr uint16_t AAF_ID_END = 0;  // ends the header part, or the video
 constexpr uint16_t AAF_ID_HEADER_ZAAF = 10;
@@ -76,6 +78,12 @@ size_t aaf_BufferSize();
 // 1 when it was played to its end or broken off by a click, 0 when it
 // cannot be started.
 int PlayAAF(const char* path, int sound);
+
+// Draws one picture frame into a page the way the player does: raw, delta
+// and bitmask frames (width x height) at (x, y), JPEG frames through the
+// frame decoder, whose header the caller has set up (InitJPEG,
+// JPEG_SetConverter). 1 for a picture frame id, 0 for any other.
+int aaf_DrawPicture(GfxPage* page, int id, const uint8_t* payload, size_t size, int width, int height, int x, int y);
 
 // The picture placement of a w x h video in a video mode (modes outside
 // 1 .. 4 play as mode 1): the top-left corner where raw, delta and bitmask
