@@ -2,10 +2,4 @@
 // its module provides the real function.
 #include "engine/action.h"
 #include "engine/log.h"
-#include "pda/pda.h"
 
-int PDA2000(const char* request)
-{
-    GLogging(LOG_MSG, "PDA! PDA2000 not available ( %s ).\n", request ? request : "");
-    return 0;
-}
