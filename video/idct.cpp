@@ -76,7 +76,7 @@ static inline uint8_t Sample(uint32_t v)
     return range_limit[(int32_t(v) >> 5) & 1023];
 }
 
-void IDCT_Scalar(const int32_t* block, uint8_t* out, int rowLength)
+void IDCT_Scalar(int32_t* block, uint8_t* out, int rowLength)
 {
     uint32_t ws[64];
     for (int c = 0; c < 8; ++c) {
@@ -107,6 +107,7 @@ void IDCT_Scalar(const int32_t* block, uint8_t* out, int rowLength)
         for (int i = 0; i < 8; ++i)
             row[i] = Sample(o[i]);
     }
+    std::memset(block, 0, 64 * sizeof *block);
 }
 
 void InverseDCT(const int16_t* block, uint8_t* out, int set, int rowLength)

@@ -5,7 +5,7 @@
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,tune=haswell")
 #endif
 
 #include <immintrin.h>
@@ -77,11 +77,24 @@ inline void Store8(uint8_t* p, __m128i v)
 
 }  // namespace
 
-void IDCT_AVX2(const int32_t* block, uint8_t* out, int rowLength)
+void IDCT_AVX2(int32_t* block, uint8_t* out, int rowLength)
 {
-    __m256i d[8];
-    for (int r = 0; r < 8; ++r)
-        d[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(block + r * 8));
+    // Eight explicit loads: a loop here is turned into a copy through the
+    // stack in 16-byte pieces.
+    __m256i* src = reinterpret_cast<__m256i*>(block);
+    __m256i d[8] = {_mm256_load_si256(src), _mm256_load_si256(src + 1), _mm256_load_si256(src + 2),
+                    _mm256_load_si256(src + 3), _mm256_load_si256(src + 4), _mm256_load_si256(src + 5),
+                    _mm256_load_si256(src + 6), _mm256_load_si256(src + 7)};
+    // Explicit stores again: a loop becomes a slow string store.
+    const __m256i zero = _mm256_setzero_si256();
+    _mm256_store_si256(src, zero);
+    _mm256_store_si256(src + 1, zero);
+    _mm256_store_si256(src + 2, zero);
+    _mm256_store_si256(src + 3, zero);
+    _mm256_store_si256(src + 4, zero);
+    _mm256_store_si256(src + 5, zero);
+    _mm256_store_si256(src + 6, zero);
+    _mm256_store_si256(src + 7, zero);
     Butterfly(d);  // columns: lanes are columns
     Transpose8(d);
     Butterfly(d);  // rows: lanes are rows, d[j] is output column j
@@ -205,10 +218,49 @@ void Expand(const uint8_t* s, const uint8_t* t, uint8_t* out, int n)
     }
 }
 
+inline __m256i Scaled(__m256i c, __m256i mul)
+{
+    return _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(c), mul), 24), c);
+}
+
+// Eight chroma samples as 32-bit values centred on 0.
+inline __m256i Centred(const uint8_t* p)
+{
+    return _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
+                            _mm256_set1_epi32(128));
+}
+
+// 16 values from two vectors of eight, in order.
+inline void Store16(int16_t* out, __m256i lo, __m256i hi)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
+}
+
+void Chroma(const uint8_t* cbRow, const uint8_t* crRow, int16_t* outR, int16_t* outG, int16_t* outB, int n)
+{
+    const __m256i mRR = _mm256_set1_epi32(int(JPEG_CR_R_MUL)), mRG = _mm256_set1_epi32(int(JPEG_CR_G_MUL));
+    const __m256i mBG = _mm256_set1_epi32(int(JPEG_CB_G_MUL)), mBB = _mm256_set1_epi32(int(JPEG_CB_B_MUL));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int j = 0; j < n; j += 16) {
+        __m256i r[2], g[2], b[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i cb = Centred(cbRow + j + 8 * h), cr = Centred(crRow + j + 8 * h);
+            r[h] = Scaled(cr, mRR);
+            g[h] = _mm256_sub_epi32(zero, _mm256_add_epi32(Scaled(cb, mBG), Scaled(cr, mRG)));
+            b[h] = Scaled(cb, mBB);
+        }
+        Store16(outR + j, r[0], r[1]);
+        Store16(outG + j, g[0], g[1]);
+        Store16(outB + j, b[0], b[1]);
+    }
+}
+
 }  // namespace
 
 void JPEG_RowsAVX2(JpegRowKernels* k)
 {
+    k->chroma = Chroma;
     k->row1 = Row1;
     k->row2 = Row2;
     k->row4 = Row4;

@@ -47,8 +47,19 @@ static void ExpandScalar(const uint8_t* s, const uint8_t* t, uint8_t* out, int n
     }
 }
 
+void ChromaScalar(const uint8_t* cbRow, const uint8_t* crRow, int16_t* outR, int16_t* outG, int16_t* outB, int n)
+{
+    for (int j = 0; j < n; ++j) {
+        const int cb = cbRow[j], cr = crRow[j];
+        outR[j] = int16_t(Cr_R_tab[cr]);
+        outG[j] = int16_t(Cb_G_tab[cb] + Cr_G_tab[cr]);
+        outB[j] = int16_t(Cb_B_tab[cb]);
+    }
+}
+
 void JPEG_RowsScalar(JpegRowKernels* k)
 {
+    k->chroma = ChromaScalar;
     k->row1 = Row1Scalar;
     k->row2 = Row2Scalar;
     k->row4 = Row4Scalar;
@@ -57,8 +68,9 @@ void JPEG_RowsScalar(JpegRowKernels* k)
 
 // ---- Drivers.
 
-// 1 when the packing tables hold the 5-6-5 formula, 2 for 5-5-5, else 0.
-static int PackLayout()
+// 1 when the packing tables hold the 5-6-5 formula, 2 for 5-5-5, else 0;
+// -1 before they are built.
+static int CheckLayout()
 {
     if (!pR_tab || !pG_tab || !pB_tab)
         return -1;
@@ -75,6 +87,21 @@ static int PackLayout()
     return is565 ? 1 : (is555 ? 2 : 0);
 }
 
+// Only InitColor writes the tables, and it records the colour count, so the
+// answer holds until the count or the tables move.
+static int PackLayout()
+{
+    static int32_t colors = -1;
+    static const uint32_t* tables[3] = {};
+    static int layout = -1;
+    if (colors != nColors || tables[0] != pR_tab || tables[1] != pG_tab || tables[2] != pB_tab || layout < 0) {
+        layout = CheckLayout();
+        colors = nColors;
+        tables[0] = pR_tab, tables[1] = pG_tab, tables[2] = pB_tab;
+    }
+    return layout;
+}
+
 struct ChromaRow {
     alignas(32) int16_t cr[JPEG_CPLANE_W];
     alignas(32) int16_t cg[JPEG_CPLANE_W];
@@ -83,14 +110,8 @@ struct ChromaRow {
 
 static void ChromaContributions(const JpegDecoder* jp, int i, ChromaRow* c)
 {
-    const uint8_t* cbRow = jp->cbPlane + i * JPEG_CPLANE_W;
-    const uint8_t* crRow = jp->crPlane + i * JPEG_CPLANE_W;
-    for (int j = 0; j < JPEG_CPLANE_W; ++j) {
-        const int cb = cbRow[j], cr = crRow[j];
-        c->cr[j] = int16_t(Cr_R_tab[cr]);
-        c->cg[j] = int16_t(Cb_G_tab[cb] + Cr_G_tab[cr]);
-        c->cb[j] = int16_t(Cb_B_tab[cb]);
-    }
+    const auto chroma = jpeg_mChromaByFormula ? jpeg_mRows.chroma : ChromaScalar;
+    chroma(jp->cbPlane + i * JPEG_CPLANE_W, jp->crPlane + i * JPEG_CPLANE_W, c->cr, c->cg, c->cb, JPEG_CPLANE_W);
 }
 
 // Picture height in source rows walked: 2x2 groups while 2i < H.
@@ -104,7 +125,7 @@ static int GroupRows(const JpegDecoder* jp)
 
 static bool Ready(const JpegDecoder* jp, GfxPage* page, int* layout, const JpegRowKernels** rows)
 {
-    static JpegRowKernels scalar = {Row1Scalar, Row2Scalar, Row4Scalar, ExpandScalar};
+    static JpegRowKernels scalar = {Row1Scalar, Row2Scalar, Row4Scalar, ExpandScalar, ChromaScalar};
     if (!jp || !page)
         return false;
     *layout = PackLayout();

@@ -23,12 +23,24 @@ struct JpegRowKernels {
     // out[2x] = avg(s[x], t[x]), out[2x+1] = avg(s[x], t[x+1]) for x < n
     // (n a multiple of 16; reads t[n]).
     void (*expand)(const uint8_t* s, const uint8_t* t, uint8_t* out, int n);
+    // Chroma contributions of n chroma samples (a multiple of 16).
+    void (*chroma)(const uint8_t* cb, const uint8_t* cr, int16_t* outR, int16_t* outG, int16_t* outB, int n);
 };
+// The chroma tables computed by formula, for the SIMD chroma kernels:
+// table[i] = sign(c) * ((|c| * multiplier) >> 24), c = i - 128. Set by
+// JPEG_InitColorTables when the formula reproduces the tables exactly.
+// The products stay below 2^32 (unsigned).
+constexpr uint32_t JPEG_CR_R_MUL = 23521657;  // ceil(1.402   * 2^24)
+constexpr uint32_t JPEG_CR_G_MUL = 11981282;  // ceil(0.71414 * 2^24)
+constexpr uint32_t JPEG_CB_G_MUL = 5773712;   // ceil(0.34414 * 2^24)
+constexpr uint32_t JPEG_CB_B_MUL = 29729227;  // ceil(1.772   * 2^24)
+extern bool jpeg_mChromaByFormula;
+void ChromaScalar(const uint8_t* cb, const uint8_t* cr, int16_t* outR, int16_t* outG, int16_t* outB, int n);
 extern JpegRowKernels jpeg_mRows;
 
-void IDCT_Scalar(const int32_t* block, uint8_t* out, int rowLength);
-void IDCT_SSE2(const int32_t* block, uint8_t* out, int rowLength);
-void IDCT_AVX2(const int32_t* block, uint8_t* out, int rowLength);
+void IDCT_Scalar(int32_t* block, uint8_t* out, int rowLength);
+void IDCT_SSE2(int32_t* block, uint8_t* out, int rowLength);
+void IDCT_AVX2(int32_t* block, uint8_t* out, int rowLength);
 
 void JPEG_RowsScalar(JpegRowKernels* k);
 void JPEG_RowsSSE2(JpegRowKernels* k);

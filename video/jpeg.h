@@ -232,6 +232,7 @@ int JPEG_BestKernel();
 // Selects the given level (clamped to what the processor runs); returns it.
 int JPEG_SelectKernels(int level);
 int JPEG_KernelLevel();
-// 8x8 inverse DCT of a dequantised block (64 int32, natural order).
-using JpegIdctKernel = void (*)(const int32_t* block, uint8_t* out, int rowLength);
+// 8x8 inverse DCT of a dequantised block (64 int32, natural order, 32-byte
+// aligned); leaves the block all zero for the next one.
+using JpegIdctKernel = void (*)(int32_t* block, uint8_t* out, int rowLength);
 extern JpegIdctKernel idct_mKernel;

@@ -242,55 +242,94 @@ int Huff_DecodeSlow(JpegBitState* s, JpegDecoder* jp, const JpegDecTable* table,
     return table->huff->values[(code + table->valoffset[l]) & 0xFF];
 }
 
-static inline int DecodeSymbol(JpegBitState& s, JpegDecoder* jp, const JpegDecTable* t)
+// The hot loop keeps the bit buffer and its count in registers; they go
+// back into the state only around the (rare) calls that take its address.
+struct HotBits {
+    uint64_t buffer;
+    int bits;
+};
+
+static inline void Refill(JpegBitState& s, HotBits& h)
 {
-    const uint16_t e = t->fastSym[Peek(s, JPEG_FAST_BITS)];
+    s.buffer = h.buffer;
+    s.bits = h.bits;
+    Huff_Fill(&s);
+    h.buffer = s.buffer;
+    h.bits = s.bits;
+}
+
+static inline uint32_t Peek(const HotBits& h, int n)
+{
+    return uint32_t(h.buffer >> (64 - n));
+}
+
+static inline void Consume(HotBits& h, int n)
+{
+    h.buffer <<= n;
+    h.bits -= n;
+}
+
+static inline int DecodeSymbol(JpegBitState& s, HotBits& h, JpegDecoder* jp, const JpegDecTable* t)
+{
+    const uint16_t e = t->fastSym[Peek(h, JPEG_FAST_BITS)];
     if (e) {
-        Consume(s, e >> 8);
+        Consume(h, e >> 8);
         return e & 0xFF;
     }
-    return Huff_DecodeSlow(&s, jp, t, JPEG_FAST_BITS + 1);
+    s.buffer = h.buffer;
+    s.bits = h.bits;
+    const int sym = Huff_DecodeSlow(&s, jp, t, JPEG_FAST_BITS + 1);
+    h.buffer = s.buffer;
+    h.bits = s.bits;
+    return sym;
 }
 
 // Decodes one block; put(natural index, coefficient) receives each value.
 // Before each symbol the buffer holds at least 32 bits, enough for a code
-// and its extra bits.
+// and its extra bits. True when an AC coefficient was put.
 template <class Put>
-static inline void DecodeBlock(JpegBitState& s, JpegDecoder* jp, const JpegDecTable* dc,
+static inline bool DecodeBlock(JpegBitState& s, JpegDecoder* jp, const JpegDecTable* dc,
                                const JpegDecTable* ac, int32_t& pred, Put&& put)
 {
-    if (s.bits < 32)
-        Huff_Fill(&s);
-    int sym = DecodeSymbol(s, jp, dc);
+    HotBits h = {s.buffer, s.bits};
+    if (h.bits < 32)
+        Refill(s, h);
+    int sym = DecodeSymbol(s, h, jp, dc);
     if (sym) {
-        const int r = int(Peek(s, sym));
-        Consume(s, sym);
+        const int r = int(Peek(h, sym));
+        Consume(h, sym);
         pred += Extend(r, sym);
     }
     put(0, pred);
+    bool anyAC = false;
     for (int k = 1; k <= 63; ++k) {
-        if (s.bits < 32)
-            Huff_Fill(&s);
-        const int32_t f = ac->fastAC[Peek(s, JPEG_FAST_BITS)];
+        if (h.bits < 32)
+            Refill(s, h);
+        const int32_t f = ac->fastAC[Peek(h, JPEG_FAST_BITS)];
         if (f) {
             k += (f >> 8) & 0xFF;
-            Consume(s, f & 0xFF);
+            Consume(h, f & 0xFF);
             put(JPEG_NaturalOrder[k], f >> 16);
+            anyAC = true;
             continue;
         }
-        sym = DecodeSymbol(s, jp, ac);
+        sym = DecodeSymbol(s, h, jp, ac);
         const int run = sym >> 4, size = sym & 15;
         if (size) {
             k += run;
-            const int r = int(Peek(s, size));
-            Consume(s, size);
+            const int r = int(Peek(h, size));
+            Consume(h, size);
             put(JPEG_NaturalOrder[k], Extend(r, size));
+            anyAC = true;
         } else {
             if (run != 15)
                 break;
             k += 15;
         }
     }
+    s.buffer = h.buffer;
+    s.bits = h.bits;
+    return anyAC;
 }
 
 static inline void LoadState(const JpegDecoder* jp, JpegBitState& s)
@@ -384,16 +423,11 @@ int DecodeJPEG(const uint8_t* data, GfxPage* page, int32_t count)
             LoadState(jp, s);
             for (int b = 0; b < 6; ++b) {
                 const int32_t* q = mult[b];
-                bool ac = false;
-                DecodeBlock(s, jp, jp->blockDC[b], jp->blockAC[b], jp->dcPred[jp->component[b] & 3],
-                            [&](int k, int v) {
-                                dq[k] = int32_t(int16_t(v)) * q[k];
-                                ac |= k != 0;
-                            });
+                const bool ac = DecodeBlock(s, jp, jp->blockDC[b], jp->blockAC[b], jp->dcPred[jp->component[b] & 3],
+                                            [&](int k, int v) { dq[k] = int32_t(int16_t(v)) * q[k]; });
                 const int rowLength = b < 4 ? JPEG_PLANE_W : JPEG_CPLANE_W;
                 if (ac) {
-                    kernel(dq, out[b], rowLength);
-                    std::memset(dq, 0, sizeof dq);
+                    kernel(dq, out[b], rowLength);  // leaves dq zero
                 } else {
                     FillBlock(out[b], rowLength, range_limit[(dq[0] >> 5) & 1023]);
                     dq[0] = 0;

@@ -1,7 +1,10 @@
 // Fixed tables of the frame decoder: YCbCr contributions, zig-zag order.
 #include <cstdint>
 
+#include "video/idct_kernels.h"
 #include "video/jpeg.h"
+
+bool jpeg_mChromaByFormula = false;
 
 int32_t Y_tab[256];
 int32_t Cr_R_tab[256];
@@ -30,4 +33,17 @@ void JPEG_InitColorTables()
         Cb_G_tab[i] = int32_t(-0.34414 * c);
         Cb_B_tab[i] = int32_t(1.772 * c);
     }
+    // The SIMD converters compute the chroma contributions by formula; they
+    // may only where it gives these tables exactly.
+    const auto byFormula = [](int c, uint32_t mul) {
+        const int32_t m = int32_t((uint32_t(c < 0 ? -c : c) * mul) >> 24);
+        return c < 0 ? -m : m;
+    };
+    bool same = true;
+    for (int i = 0; i < 256; ++i) {
+        const int c = i - 128;
+        same = same && Cr_R_tab[i] == byFormula(c, JPEG_CR_R_MUL) && Cr_G_tab[i] == -byFormula(c, JPEG_CR_G_MUL) &&
+               Cb_G_tab[i] == -byFormula(c, JPEG_CB_G_MUL) && Cb_B_tab[i] == byFormula(c, JPEG_CB_B_MUL);
+    }
+    jpeg_mChromaByFormula = same;
 }

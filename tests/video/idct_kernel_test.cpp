@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "jpeg_reference.h"
+#include "video/idct_kernels.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
 
@@ -40,6 +41,8 @@ TEST(JpegTables, ColourTableEdges)
     EXPECT_EQ(Cb_G_tab[0], 44);
     EXPECT_EQ(Cr_R_tab[128], 0);
     EXPECT_EQ(Y_tab[200], 200);
+    // The SIMD converters compute these tables by formula: it must hold.
+    EXPECT_TRUE(jpeg_mChromaByFormula);
     // Grey stays grey; Y 255 with Cr 255 clamps red through the packing table.
     EXPECT_EQ(ref::Entry(128, 128, 128) & 0xFFFF, uint32_t(rgb2b16(128, 128, 128)));
     EXPECT_EQ(255 + Cr_R_tab[255], 255 + 178);
