@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the take-off cut-scene gamedata/video/takeoff.aaf: demo_gen draws the
 # 320x200 frames, tarvelkit packs them as JPEG frames with the soundtrack
-# gamedata/sound/takeoff.wav. Without a kit that can build AAF files the
+# gamedata/sound/takeoff.wav in a mixer slot. Without a kit that can build AAF files the
 # video is left out (the game then skips "play_anim").
 #   video.sh TARVELKIT DEMO_GEN WORKDIR GAMEDIR
 set -uo pipefail
@@ -13,11 +13,16 @@ if ! [ -x "$kit" ] || ! "$kit" aaf --help >/dev/null 2>&1; then
   echo "demo: tarvelkit cannot build AAF videos yet; the cut-scene is left out" >&2
   exit 0
 fi
-if (cd "$game" && "$kit" aaf build --fps 12 --sound gamedata/sound/takeoff.wav \
-      -o "$out.tmp" "$work"/frame_*.ppm) >/dev/null 2>&1 && [ -s "$out.tmp" ]; then
+# The roar plays once from a mixer slot: an opening sound would loop on
+# after the video. It is silenced when the last picture has been shown.
+frames=("$work"/frame_*.ppm)
+if "$kit" aaf build -o "$out.tmp" --kind jpeg --fps 12 --quality 85 \
+      --mixer 0=gamedata/sound/takeoff.wav --add 0@1 --stop "0@$((${#frames[@]} + 1))" \
+      "${frames[@]}" >"$work/kit.log" 2>&1 && [ -s "$out.tmp" ]; then
   mv -f "$out.tmp" "$out"
 else
   rm -f "$out.tmp"
-  echo "demo: tarvelkit aaf build failed; the cut-scene is left out" >&2
+  echo "demo: tarvelkit aaf build failed; the cut-scene is left out:" >&2
+  cat "$work/kit.log" >&2
 fi
 exit 0
