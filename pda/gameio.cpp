@@ -7,6 +7,7 @@
 
 #include "data/savegame.h"
 #include "engine/log.h"
+#include "pda/pda.h"
 
 int alphacmp(const void* a, const void* b)
 {
@@ -63,4 +64,111 @@ int gameio_Collect(TextFile names, TextFile descs)
         ++i;
     }
     return count;
+}
+
+// ---- The screen ------------------------------------------------------------
+
+namespace {
+
+// The four working lists of the screen; what a widget has taken over is
+// freed with its group and dropped from here.
+struct GameIoLists {
+    TextFile names = nullptr;
+    TextFile descs = nullptr;
+    TextFile file = nullptr;
+    TextFile desc = nullptr;
+    ~GameIoLists()
+    {
+        FreeTextFile(names);
+        FreeTextFile(descs);
+        FreeTextFile(file);
+        FreeTextFile(desc);
+    }
+};
+
+// A modal message over the screen; the screen is modal again afterwards
+// (closing the message window ends every exclusivity).
+void gameio_Message(int group, const char* format, const char* arg)
+{
+    MessageWin("Error", format, arg);
+    PDA_ExclusiveGroup(group);
+}
+
+} // namespace
+
+int Screen_GameIO(int save)
+{
+    GameIoLists l;
+    l.names = AllocTextFile(GAMEIO_MAX_NAMES);
+    l.descs = AllocTextFile(GAMEIO_MAX_NAMES);
+    l.file = AllocTextFile(1);
+    l.desc = AllocTextFile(1);
+    if (!l.names || !l.descs || !l.file || !l.desc)
+        return 0;
+    int count = gameio_Collect(l.names, l.descs);
+    if (count < 0)
+        return 0;
+    int g = PDA_FindGroup();
+    if (g == 0) {
+        GLogging(LOG_ERR, "GIO! No free widget group; %s screen not opened.\n", save ? "save" : "load");
+        return 0;
+    }
+    TextFile file = l.file, desc = l.desc;
+    AddListBox(g, 0, 5, 5, 220, 225, count, l.names);
+    AddLabel(g, 5, 5, 245, "Filename:    ", 0);
+    if (AddInput(g, 1, 100, 240, 300, 255, 1, 1, file))
+        l.file = nullptr;
+    AddLabel(g, 5, 5, 265, "Description: ", 0);
+    if (AddInput(g, 2, 100, 260, 300, 275, 1, save ? 1 : 0, desc))
+        l.desc = nullptr;
+    AddTextButton(g, 3, 250, 85, "Cancel");
+    AddTextButton(g, 4, 250, 125, "OK");
+    PDA_ExclusiveGroup(g);
+
+    for (;;) {
+        int e = PDA_GetEvent();
+        if (e == PDA_EVENT_ESCAPE) {
+            PDA_RemoveGroup(g);
+            return 0;
+        }
+        if (e <= 0 || PDA_EventGroup(e) != g)
+            continue;
+        switch (PDA_EventNumber(e)) {
+        case 0: {
+            int row = PDA_EventIndex(e);
+            if (row < count) {
+                std::memcpy(file[0], l.names[row], TEXT_LINE);
+                std::memcpy(desc[0], l.descs[row], TEXT_LINE);
+                PDA_Draw(0);
+            }
+            break;
+        }
+        case 3:
+            PDA_RemoveGroup(g);
+            return 0;
+        case 4: {
+            // Only a plain name in the game directory: nothing outside it is
+            // written or read.
+            if (!save_ValidName(file[0])) {
+                GLogging(LOG_MSG, "GIO! '%s' is not a valid file name.\n", file[0]);
+                gameio_Message(g, "Not a valid file name: %s", file[0]);
+                break;
+            }
+            char path[TEXT_LINE + 8];
+            std::snprintf(path, sizeof path, "%s%s", "./", file[0]);
+            if (save) {
+                char description[SAVE_DESC_MAX + 1];
+                std::snprintf(description, sizeof description, "%s", desc[0]);
+                if (!SaveGame(path, description))
+                    gameio_Message(g, "The game could not be saved: %s", file[0]);
+            } else if (!LoadGame(path)) {
+                gameio_Message(g, "The game could not be loaded: %s", file[0]);
+            }
+            PDA_RemoveGroup(g);
+            return -1;
+        }
+        default:
+            break;
+        }
+    }
 }
