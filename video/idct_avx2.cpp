@@ -119,24 +119,39 @@ void IDCT_AVX2(int32_t* block, uint8_t* out, int rowLength)
 
 namespace {
 
+// Clamps the sums with a saturating pack to bytes, then builds the two bytes
+// of each pixel: for 5-6-5 high = R & F8 | G >> 5, low = (G << 3) & E0 |
+// B >> 3 (5-5-5 the same with R >> 1 and G shifted one more). The 16-bit
+// shifts carry bits across byte boundaries only into positions the masks
+// clear.
 struct PackAVX2 {
-    __m256i gmask;
-    __m128i rshift, gshift;
+    __m128i rShift, gHiShift, gLoShift;
+    __m256i rMask, gHiMask;
     explicit PackAVX2(int layout)
     {
-        gmask = _mm256_set1_epi16(layout == 1 ? 0xFC : 0xF8);
-        rshift = _mm_cvtsi32_si128(layout == 1 ? 8 : 7);
-        gshift = _mm_cvtsi32_si128(layout == 1 ? 3 : 2);
+        const bool is565 = layout == 1;
+        rShift = _mm_cvtsi32_si128(is565 ? 0 : 1);
+        gHiShift = _mm_cvtsi32_si128(is565 ? 5 : 6);
+        gLoShift = _mm_cvtsi32_si128(is565 ? 3 : 2);
+        rMask = _mm256_set1_epi8(char(is565 ? 0xF8 : 0x7C));
+        gHiMask = _mm256_set1_epi8(char(is565 ? 0x07 : 0x03));
     }
-    __m256i operator()(__m256i y, __m256i cr, __m256i cg, __m256i cb) const
+    // 32 samples (two vectors of 16-bit values) and their chroma
+    // contributions -> 32 pixels in order.
+    void operator()(__m256i y0, __m256i y1, const __m256i* cr, const __m256i* cg, const __m256i* cb,
+                    __m256i* p0, __m256i* p1) const
     {
-        const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi16(255);
-        const __m256i r = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(y, cr), zero), top);
-        const __m256i g = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(y, cg), zero), top);
-        const __m256i b = _mm256_min_epi16(_mm256_max_epi16(_mm256_add_epi16(y, cb), zero), top);
-        const __m256i pr = _mm256_sll_epi16(_mm256_and_si256(r, _mm256_set1_epi16(0xF8)), rshift);
-        const __m256i pg = _mm256_sll_epi16(_mm256_and_si256(g, gmask), gshift);
-        return _mm256_or_si256(_mm256_or_si256(pr, pg), _mm256_srli_epi16(b, 3));
+        const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(y0, cr[0]), _mm256_add_epi16(y1, cr[1]));
+        const __m256i g = _mm256_packus_epi16(_mm256_add_epi16(y0, cg[0]), _mm256_add_epi16(y1, cg[1]));
+        const __m256i b = _mm256_packus_epi16(_mm256_add_epi16(y0, cb[0]), _mm256_add_epi16(y1, cb[1]));
+        const __m256i hi = _mm256_or_si256(_mm256_and_si256(_mm256_srl_epi16(r, rShift), rMask),
+                                           _mm256_and_si256(_mm256_srl_epi16(g, gHiShift), gHiMask));
+        const __m256i lo =
+            _mm256_or_si256(_mm256_and_si256(_mm256_sll_epi16(g, gLoShift), _mm256_set1_epi8(char(0xE0))),
+                            _mm256_and_si256(_mm256_srli_epi16(b, 3), _mm256_set1_epi8(0x1F)));
+        // The pack interleaved the halves by lane; unpacking undoes it.
+        *p0 = _mm256_unpacklo_epi8(lo, hi);
+        *p1 = _mm256_unpackhi_epi8(lo, hi);
     }
 };
 
@@ -168,32 +183,66 @@ inline __m256i Samples16(const uint8_t* y)
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y)));
 }
 
-void Row1(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
-          int layout)
+void Row1(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+          uint16_t* out, int outStride, int n, int layout)
 {
     const PackAVX2 pack(layout);
-    for (int x = 0; x < n; x += 16)
-        Store(out + x, pack(Samples16(y + x), Twice(cr + x / 2), Twice(cg + x / 2), Twice(cb + x / 2)));
-}
-
-void Row2(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
-          int layout)
-{
-    const PackAVX2 pack(layout);
-    for (int x = 0; x < n; x += 16) {
-        const __m256i p = pack(Samples16(y + x), Twice(cr + x / 2), Twice(cg + x / 2), Twice(cb + x / 2));
-        const __m256i lo = _mm256_unpacklo_epi16(p, p), hi = _mm256_unpackhi_epi16(p, p);
-        Store(out + 2 * x, _mm256_permute2x128_si256(lo, hi, 0x20));
-        Store(out + 2 * x + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
+    for (int x = 0; x < n; x += 32) {
+        const __m256i r[2] = {Twice(cr + x / 2), Twice(cr + x / 2 + 8)};
+        const __m256i g[2] = {Twice(cg + x / 2), Twice(cg + x / 2 + 8)};
+        const __m256i b[2] = {Twice(cb + x / 2), Twice(cb + x / 2 + 8)};
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* src = y + row * yStride + x;
+            __m256i p0, p1;
+            pack(Samples16(src), Samples16(src + 16), r, g, b, &p0, &p1);
+            uint16_t* o = out + row * outStride + x;
+            Store(o, p0);
+            Store(o + 16, p1);
+        }
     }
 }
 
-void Row4(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
-          int layout)
+void Row2(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+          uint16_t* out, int outStride, int copies, int n, int layout)
 {
     const PackAVX2 pack(layout);
-    for (int x = 0; x < n; x += 16)
-        Store(out + x, pack(Samples16(y + x), Four(cr + x / 4), Four(cg + x / 4), Four(cb + x / 4)));
+    for (int x = 0; x < n; x += 32) {
+        const __m256i r[2] = {Twice(cr + x / 2), Twice(cr + x / 2 + 8)};
+        const __m256i g[2] = {Twice(cg + x / 2), Twice(cg + x / 2 + 8)};
+        const __m256i b[2] = {Twice(cb + x / 2), Twice(cb + x / 2 + 8)};
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* src = y + row * yStride + x;
+            __m256i p[2];
+            pack(Samples16(src), Samples16(src + 16), r, g, b, &p[0], &p[1]);
+            for (int c = 0; c < copies; ++c) {
+                uint16_t* o = out + row * outStride + c * GFX_PAGE_W + 2 * x;
+                for (int h = 0; h < 2; ++h) {
+                    const __m256i lo = _mm256_unpacklo_epi16(p[h], p[h]), hi = _mm256_unpackhi_epi16(p[h], p[h]);
+                    Store(o + 32 * h, _mm256_permute2x128_si256(lo, hi, 0x20));
+                    Store(o + 32 * h + 16, _mm256_permute2x128_si256(lo, hi, 0x31));
+                }
+            }
+        }
+    }
+}
+
+void Row4(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+          uint16_t* out, int outStride, int n, int layout)
+{
+    const PackAVX2 pack(layout);
+    for (int x = 0; x < n; x += 32) {
+        const __m256i r[2] = {Four(cr + x / 4), Four(cr + x / 4 + 4)};
+        const __m256i g[2] = {Four(cg + x / 4), Four(cg + x / 4 + 4)};
+        const __m256i b[2] = {Four(cb + x / 4), Four(cb + x / 4 + 4)};
+        for (int row = 0; row < rows; ++row) {
+            const uint8_t* src = y + row * yStride + x;
+            __m256i p0, p1;
+            pack(Samples16(src), Samples16(src + 16), r, g, b, &p0, &p1);
+            uint16_t* o = out + row * outStride + x;
+            Store(o, p0);
+            Store(o + 16, p1);
+        }
+    }
 }
 
 inline __m256i AvgFloor(__m256i u, __m256i v)

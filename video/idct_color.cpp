@@ -16,27 +16,31 @@ static inline uint32_t Pack(int y, int cr, int cg, int cb)
     return pR_tab[y + cr] | pG_tab[y + cg] | pB_tab[y + cb];
 }
 
-static void Row1Scalar(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
-                       uint16_t* out, int n, int)
+static void Row1Scalar(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg,
+                       const int16_t* cb, uint16_t* out, int outStride, int n, int)
 {
-    for (int x = 0; x < n; ++x)
-        out[x] = uint16_t(Pack(y[x], cr[x >> 1], cg[x >> 1], cb[x >> 1]));
+    for (int r = 0; r < rows; ++r, y += yStride, out += outStride)
+        for (int x = 0; x < n; ++x)
+            out[x] = uint16_t(Pack(y[x], cr[x >> 1], cg[x >> 1], cb[x >> 1]));
 }
 
-static void Row2Scalar(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
-                       uint16_t* out, int n, int)
+static void Row2Scalar(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg,
+                       const int16_t* cb, uint16_t* out, int outStride, int copies, int n, int)
 {
-    for (int x = 0; x < n; ++x) {
-        const uint32_t e = Pack(y[x], cr[x >> 1], cg[x >> 1], cb[x >> 1]);
-        std::memcpy(out + 2 * x, &e, 4);  // the entry holds the pixel twice
-    }
+    for (int r = 0; r < rows; ++r, y += yStride, out += outStride)
+        for (int x = 0; x < n; ++x) {
+            const uint32_t e = Pack(y[x], cr[x >> 1], cg[x >> 1], cb[x >> 1]);
+            for (int c = 0; c < copies; ++c)
+                std::memcpy(out + c * GFX_PAGE_W + 2 * x, &e, 4);  // the entry holds the pixel twice
+        }
 }
 
-static void Row4Scalar(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
-                       uint16_t* out, int n, int)
+static void Row4Scalar(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg,
+                       const int16_t* cb, uint16_t* out, int outStride, int n, int)
 {
-    for (int x = 0; x < n; ++x)
-        out[x] = uint16_t(Pack(y[x], cr[x >> 2], cg[x >> 2], cb[x >> 2]));
+    for (int r = 0; r < rows; ++r, y += yStride, out += outStride)
+        for (int x = 0; x < n; ++x)
+            out[x] = uint16_t(Pack(y[x], cr[x >> 2], cg[x >> 2], cb[x >> 2]));
 }
 
 static void ExpandScalar(const uint8_t* s, const uint8_t* t, uint8_t* out, int n)
@@ -147,9 +151,8 @@ int JPEG_ToB16_Orig(JpegDecoder* jp, GfxPage* page)
     ChromaRow c;
     for (int i = 0; i < groups; ++i) {
         ChromaContributions(jp, i, &c);
-        for (int r = 0; r < 2; ++r)
-            k->row1(jp->yPlane + (2 * i + r) * JPEG_PLANE_W, c.cr, c.cg, c.cb,
-                    page + (y0 + 2 * i + r) * GFX_PAGE_W + x0, JPEG_PLANE_W, layout);
+        k->row1(jp->yPlane + 2 * i * JPEG_PLANE_W, JPEG_PLANE_W, 2, c.cr, c.cg, c.cb,
+                page + (y0 + 2 * i) * GFX_PAGE_W + x0, GFX_PAGE_W, JPEG_PLANE_W, layout);
     }
     return 1;
 }
@@ -166,12 +169,8 @@ static int Doubled(JpegDecoder* jp, GfxPage* page, bool bothRows)
     ChromaRow c;
     for (int i = 0; i < groups; ++i) {
         ChromaContributions(jp, i, &c);
-        for (int r = 0; r < 2; ++r) {
-            GfxPage* dst = page + (y0 + 2 * (2 * i + r)) * GFX_PAGE_W + x0;
-            k->row2(jp->yPlane + (2 * i + r) * JPEG_PLANE_W, c.cr, c.cg, c.cb, dst, JPEG_PLANE_W, layout);
-            if (bothRows)
-                std::memcpy(dst + GFX_PAGE_W, dst, 2 * JPEG_PLANE_W * sizeof(GfxPage));
-        }
+        k->row2(jp->yPlane + 2 * i * JPEG_PLANE_W, JPEG_PLANE_W, 2, c.cr, c.cg, c.cb,
+                page + (y0 + 4 * i) * GFX_PAGE_W + x0, 2 * GFX_PAGE_W, bothRows ? 2 : 1, JPEG_PLANE_W, layout);
     }
     return 1;
 }
@@ -216,9 +215,8 @@ int JPEG_ToB16_IPolate(JpegDecoder* jp, GfxPage* page)
         k->expand(s, p, lum[1], JPEG_PLANE_W);
         k->expand(p, p, lum[2], JPEG_PLANE_W);
         k->expand(p, a, lum[3], JPEG_PLANE_W);
-        for (int r = 0; r < 4; ++r)
-            k->row4(lum[r], c.cr, c.cg, c.cb, page + (y0 + 4 * i + r) * GFX_PAGE_W + x0,
-                    2 * JPEG_PLANE_W, layout);
+        k->row4(lum[0], 2 * JPEG_PLANE_W, 4, c.cr, c.cg, c.cb, page + (y0 + 4 * i) * GFX_PAGE_W + x0, GFX_PAGE_W,
+                2 * JPEG_PLANE_W, layout);
     }
     return 1;
 }

@@ -10,16 +10,20 @@
 // cr = Cr_R_tab[cr], cg = Cb_G_tab[cb] + Cr_G_tab[cr], cb = Cb_B_tab[cb].
 // layout: 1 = 5-6-5, 2 = 5-5-5 (SIMD packs by formula); 0 = pack through
 // the packing tables (scalar kernels only).
+// Each kernel converts `rows` rows of n samples (n a multiple of 32),
+// source row r at y + r * yStride and output row r at out + r * outStride,
+// all with the same chroma row.
 struct JpegRowKernels {
-    // n luminance samples (a multiple of 16) -> n pixels; chroma per 2 samples.
-    void (*row1)(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
-                 uint16_t* out, int n, int layout);
-    // n samples -> 2n pixels, each sample twice.
-    void (*row2)(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
-                 uint16_t* out, int n, int layout);
-    // n samples -> n pixels; chroma per 4 samples (interpolated rows).
-    void (*row4)(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb,
-                 uint16_t* out, int n, int layout);
+    // One pixel per sample; chroma per 2 samples.
+    void (*row1)(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg,
+                 const int16_t* cb, uint16_t* out, int outStride, int n, int layout);
+    // Each sample twice, and each output row `copies` times on the page rows
+    // below one another.
+    void (*row2)(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg,
+                 const int16_t* cb, uint16_t* out, int outStride, int copies, int n, int layout);
+    // One pixel per sample; chroma per 4 samples (interpolated rows).
+    void (*row4)(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg,
+                 const int16_t* cb, uint16_t* out, int outStride, int n, int layout);
     // out[2x] = avg(s[x], t[x]), out[2x+1] = avg(s[x], t[x+1]) for x < n
     // (n a multiple of 16; reads t[n]).
     void (*expand)(const uint8_t* s, const uint8_t* t, uint8_t* out, int n);

@@ -100,25 +100,32 @@ void IDCT_SSE2(int32_t* block, uint8_t* out, int rowLength)
 
 namespace {
 
+// Saturating pack to bytes, then the two bytes of each pixel (see the AVX2
+// kernels for the layout of the bits).
 struct PackSSE2 {
-    __m128i gmask;
-    __m128i rshift, gshift;
+    __m128i rShift, gHiShift, gLoShift, rMask, gHiMask;
     explicit PackSSE2(int layout)
     {
-        gmask = _mm_set1_epi16(layout == 1 ? 0xFC : 0xF8);
-        rshift = _mm_cvtsi32_si128(layout == 1 ? 8 : 7);
-        gshift = _mm_cvtsi32_si128(layout == 1 ? 3 : 2);
+        const bool is565 = layout == 1;
+        rShift = _mm_cvtsi32_si128(is565 ? 0 : 1);
+        gHiShift = _mm_cvtsi32_si128(is565 ? 5 : 6);
+        gLoShift = _mm_cvtsi32_si128(is565 ? 3 : 2);
+        rMask = _mm_set1_epi8(char(is565 ? 0xF8 : 0x7C));
+        gHiMask = _mm_set1_epi8(char(is565 ? 0x07 : 0x03));
     }
-    // y: 8 samples (16-bit); c*: the chroma contribution of each.
-    __m128i operator()(__m128i y, __m128i cr, __m128i cg, __m128i cb) const
+    // 16 samples (two vectors of eight 16-bit values) -> 16 pixels.
+    void operator()(__m128i y0, __m128i y1, const __m128i* cr, const __m128i* cg, const __m128i* cb, __m128i* p0,
+                    __m128i* p1) const
     {
-        const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(255);
-        const __m128i r = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(y, cr), zero), top);
-        const __m128i g = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(y, cg), zero), top);
-        const __m128i b = _mm_min_epi16(_mm_max_epi16(_mm_add_epi16(y, cb), zero), top);
-        const __m128i pr = _mm_sll_epi16(_mm_and_si128(r, _mm_set1_epi16(0xF8)), rshift);
-        const __m128i pg = _mm_sll_epi16(_mm_and_si128(g, gmask), gshift);
-        return _mm_or_si128(_mm_or_si128(pr, pg), _mm_srli_epi16(b, 3));
+        const __m128i r = _mm_packus_epi16(_mm_add_epi16(y0, cr[0]), _mm_add_epi16(y1, cr[1]));
+        const __m128i g = _mm_packus_epi16(_mm_add_epi16(y0, cg[0]), _mm_add_epi16(y1, cg[1]));
+        const __m128i b = _mm_packus_epi16(_mm_add_epi16(y0, cb[0]), _mm_add_epi16(y1, cb[1]));
+        const __m128i hi = _mm_or_si128(_mm_and_si128(_mm_srl_epi16(r, rShift), rMask),
+                                        _mm_and_si128(_mm_srl_epi16(g, gHiShift), gHiMask));
+        const __m128i lo = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(g, gLoShift), _mm_set1_epi8(char(0xE0))),
+                                        _mm_and_si128(_mm_srli_epi16(b, 3), _mm_set1_epi8(0x1F)));
+        *p0 = _mm_unpacklo_epi8(lo, hi);
+        *p1 = _mm_unpackhi_epi8(lo, hi);
     }
 };
 
@@ -131,61 +138,84 @@ inline void Store(void* p, __m128i v)
     _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
 
-// 16 pixels from 16 samples whose chroma comes per 2 samples (8 values).
-inline void Pixels16(const PackSSE2& pack, const uint8_t* y, const int16_t* cr, const int16_t* cg,
-                     const int16_t* cb, __m128i* lo, __m128i* hi)
+// Chroma for 16 samples at 2 per value: two vectors of eight.
+inline void Twice(const int16_t* c, __m128i* v)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i ys = Load(y);
-    const __m128i y0 = _mm_unpacklo_epi8(ys, zero), y1 = _mm_unpackhi_epi8(ys, zero);
-    const __m128i r = Load(cr), g = Load(cg), b = Load(cb);
-    *lo = pack(y0, _mm_unpacklo_epi16(r, r), _mm_unpacklo_epi16(g, g), _mm_unpacklo_epi16(b, b));
-    *hi = pack(y1, _mm_unpackhi_epi16(r, r), _mm_unpackhi_epi16(g, g), _mm_unpackhi_epi16(b, b));
+    const __m128i x = Load(c);
+    v[0] = _mm_unpacklo_epi16(x, x);
+    v[1] = _mm_unpackhi_epi16(x, x);
 }
 
-void Row1(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
-          int layout)
+// Chroma for 16 samples at 4 per value.
+inline void Four(const int16_t* c, __m128i* v)
+{
+    __m128i x = _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(c)));
+    x = _mm_unpacklo_epi16(x, x);
+    v[0] = _mm_unpacklo_epi32(x, x);
+    v[1] = _mm_unpackhi_epi32(x, x);
+}
+
+inline void Samples(const uint8_t* y, __m128i* lo, __m128i* hi)
+{
+    const __m128i ys = Load(y), zero = _mm_setzero_si128();
+    *lo = _mm_unpacklo_epi8(ys, zero);
+    *hi = _mm_unpackhi_epi8(ys, zero);
+}
+
+template <int PerChroma>
+void Rows(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+          uint16_t* out, int outStride, int n, int layout)
 {
     const PackSSE2 pack(layout);
     for (int x = 0; x < n; x += 16) {
-        __m128i lo, hi;
-        Pixels16(pack, y + x, cr + x / 2, cg + x / 2, cb + x / 2, &lo, &hi);
-        Store(out + x, lo);
-        Store(out + x + 8, hi);
+        __m128i r[2], g[2], b[2];
+        if (PerChroma == 2) {
+            Twice(cr + x / 2, r), Twice(cg + x / 2, g), Twice(cb + x / 2, b);
+        } else {
+            Four(cr + x / 4, r), Four(cg + x / 4, g), Four(cb + x / 4, b);
+        }
+        for (int row = 0; row < rows; ++row) {
+            __m128i y0, y1, p0, p1;
+            Samples(y + row * yStride + x, &y0, &y1);
+            pack(y0, y1, r, g, b, &p0, &p1);
+            uint16_t* o = out + row * outStride + x;
+            Store(o, p0);
+            Store(o + 8, p1);
+        }
     }
 }
 
-void Row2(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
-          int layout)
+void Row1(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+          uint16_t* out, int outStride, int n, int layout)
 {
-    const PackSSE2 pack(layout);
-    for (int x = 0; x < n; x += 16) {
-        __m128i lo, hi;
-        Pixels16(pack, y + x, cr + x / 2, cg + x / 2, cb + x / 2, &lo, &hi);
-        Store(out + 2 * x, _mm_unpacklo_epi16(lo, lo));
-        Store(out + 2 * x + 8, _mm_unpackhi_epi16(lo, lo));
-        Store(out + 2 * x + 16, _mm_unpacklo_epi16(hi, hi));
-        Store(out + 2 * x + 24, _mm_unpackhi_epi16(hi, hi));
-    }
+    Rows<2>(y, yStride, rows, cr, cg, cb, out, outStride, n, layout);
 }
 
-void Row4(const uint8_t* y, const int16_t* cr, const int16_t* cg, const int16_t* cb, uint16_t* out, int n,
-          int layout)
+void Row4(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+          uint16_t* out, int outStride, int n, int layout)
+{
+    Rows<4>(y, yStride, rows, cr, cg, cb, out, outStride, n, layout);
+}
+
+void Row2(const uint8_t* y, int yStride, int rows, const int16_t* cr, const int16_t* cg, const int16_t* cb,
+          uint16_t* out, int outStride, int copies, int n, int layout)
 {
     const PackSSE2 pack(layout);
-    const __m128i zero = _mm_setzero_si128();
     for (int x = 0; x < n; x += 16) {
-        const __m128i ys = Load(y + x);
-        const __m128i y0 = _mm_unpacklo_epi8(ys, zero), y1 = _mm_unpackhi_epi8(ys, zero);
-        // Four chroma values, each for four samples.
-        __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 4));
-        __m128i g = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cg + x / 4));
-        __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 4));
-        r = _mm_unpacklo_epi16(r, r);
-        g = _mm_unpacklo_epi16(g, g);
-        b = _mm_unpacklo_epi16(b, b);
-        Store(out + x, pack(y0, _mm_unpacklo_epi32(r, r), _mm_unpacklo_epi32(g, g), _mm_unpacklo_epi32(b, b)));
-        Store(out + x + 8, pack(y1, _mm_unpackhi_epi32(r, r), _mm_unpackhi_epi32(g, g), _mm_unpackhi_epi32(b, b)));
+        __m128i r[2], g[2], b[2];
+        Twice(cr + x / 2, r), Twice(cg + x / 2, g), Twice(cb + x / 2, b);
+        for (int row = 0; row < rows; ++row) {
+            __m128i y0, y1, p[2];
+            Samples(y + row * yStride + x, &y0, &y1);
+            pack(y0, y1, r, g, b, &p[0], &p[1]);
+            for (int c = 0; c < copies; ++c) {
+                uint16_t* o = out + row * outStride + c * GFX_PAGE_W + 2 * x;
+                Store(o, _mm_unpacklo_epi16(p[0], p[0]));
+                Store(o + 8, _mm_unpackhi_epi16(p[0], p[0]));
+                Store(o + 16, _mm_unpacklo_epi16(p[1], p[1]));
+                Store(o + 24, _mm_unpackhi_epi16(p[1], p[1]));
+            }
+        }
     }
 }
 
