@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,9 +60,8 @@ std::vector<GfxPage>& Page()
     return page;
 }
 
-void BM_Tarvel(benchmark::State& state)
+void BM_Tarvel(benchmark::State& state, int mode, int quality)
 {
-    const int mode = int(state.range(0)), quality = int(state.range(1));
     InitColor(65536);
     const Clip& clip = GetClip(quality);
     InitJPEG(clip.video.header.data(), int32_t(clip.video.header.size()));
@@ -76,9 +76,8 @@ void BM_Tarvel(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
-void BM_LibjpegTurbo(benchmark::State& state)
+void BM_LibjpegTurbo(benchmark::State& state, int quality)
 {
-    const int quality = int(state.range(0));
     const Clip& clip = GetClip(quality);
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
@@ -112,11 +111,10 @@ const int kQualities[] = {50, 75, 90};
 void Register()
 {
     for (int q : kQualities) {
-        benchmark::RegisterBenchmark(("libjpeg_turbo/q" + std::to_string(q)).c_str(), BM_LibjpegTurbo)->Arg(q);
+        benchmark::RegisterBenchmark(("libjpeg_turbo/q" + std::to_string(q)).c_str(), BM_LibjpegTurbo, q);
         for (int mode = 1; mode <= 4; ++mode)
             benchmark::RegisterBenchmark(("tarvel/mode" + std::to_string(mode) + "/q" + std::to_string(q)).c_str(),
-                                         BM_Tarvel)
-                ->Args({mode, q});
+                                         BM_Tarvel, mode, q);
     }
 }
 
@@ -139,6 +137,10 @@ public:
 
 int main(int argc, char** argv)
 {
+    // TARVEL_JPEG_KERNEL=0/1/2 measures the scalar or SSE2 kernels instead
+    // of the best the processor runs.
+    if (const char* level = std::getenv("TARVEL_JPEG_KERNEL"))
+        JPEG_SelectKernels(std::atoi(level));
     Register();
     benchmark::Initialize(&argc, argv);
     Reporter reporter;
