@@ -176,10 +176,33 @@ static bool input_mDirty = true;
 
 void input_Invalidate() { input_mDirty = true; }
 
+// Every blit is counted, whoever makes it: a page that some screen showed
+// behind the wait's back means the screen no longer shows what the wait
+// last presented.
+static void (*input_mInnerBlit)(GfxPage*) = nullptr;
+static unsigned input_mBlits = 0;
+
+static void input_CountingBlit(GfxPage* page)
+{
+    ++input_mBlits;
+    if (input_mInnerBlit)
+        input_mInnerBlit(page);
+}
+
+static void input_HookBlit()
+{
+    if (gfx_BlitP && gfx_BlitP != input_CountingBlit) {
+        input_mInnerBlit = gfx_BlitP;
+        gfx_BlitP = input_CountingBlit;
+        input_mBlits += 1;  // a new display: nothing of it was presented here
+    }
+}
+
 // What the screen shows since the last present: the pointer and the page
 // window. An idle pass presents only when this differs.
 struct InputShown {
     int x, y, buttons, shape, vx, vy, subtitle;
+    unsigned blits;
     uint64_t hash;
     bool operator==(const InputShown&) const = default;
 };
@@ -214,6 +237,7 @@ static InputShown input_Now(int subtitle)
     s.shape = mouse_mShape;
     gfx_GetVirtualOffset(&s.vx, &s.vy);
     s.subtitle = subtitle;
+    s.blits = input_mBlits;
     s.hash = input_WindowHash(s.vx, s.vy);
     return s;
 }
@@ -222,6 +246,7 @@ static InputShown input_Now(int subtitle)
 // page shown again only if something changed since they were last shown.
 static void input_IdlePass(uint64_t now)
 {
+    input_HookBlit();
     bool force = input_mDirty;
     input_mDirty = false;
     if (EnableBackAnims) {
@@ -246,7 +271,9 @@ static void input_IdlePass(uint64_t now)
         gfx_BlitP(gfx_mVPage);
     else
         mouse_UpdatePointer();
-    input_mShown = scroll ? input_Now(subtitle) : state;
+    state = scroll ? input_Now(subtitle) : state;
+    state.blits = input_mBlits;
+    input_mShown = state;
 }
 
 static void input_Quit()
