@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the built demo through with the engine's replay driver (virtual
-# clock, dummy display and sound): every step of the story must have the
-# flow variables and places the walkthrough expects, and the game must end
-# by itself after the take-off.
+# clock, dummy display and sound): the story (walkthrough.rpl) and saving,
+# loading and leaving through the PDA place (saveload.rpl). Every step must
+# have the flow variables and places the replay expects, and the game must
+# end by itself.
 #   demo_walk.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
@@ -20,14 +21,23 @@ cp -r "$build/demo/gamedata" "$build/demo/thetarvel.rc" "$build/demo/keymap.defa
 # plays (voices and wait_sound).
 sed -i 's/^sound = yes/sound = no/; s/^speech = 3/speech = 1/' "$work/thetarvel.rc"
 cd "$work" || exit 1
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 "$tarvel" --game . \
-  --replay "$src/demo/replay/walkthrough.rpl" >out.txt 2>&1
-status=$?
-if [ $status -ne 0 ]; then
-  echo "FAIL: the walkthrough ended with status $status"
-  cat out.txt
-  grep -E 'ERR|!' tarvel.log | grep -v 'RES!\|PKG!\|SCR!' | tail -20
-  exit 1
-fi
-grep -q "main(): returning 0" tarvel.log || { echo "FAIL: the game did not end by itself"; tail -20 tarvel.log; exit 1; }
-echo "walkthrough played to the end"
+fails=0
+for replay in walkthrough saveload; do
+  rm -f tarvel.log notebook.tmp sysmail.tmp ./*.sav ./*.nb ./*.smb
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 "$tarvel" --game . \
+    --replay "$src/demo/replay/$replay.rpl" >out.txt 2>&1
+  status=$?
+  if [ $status -ne 0 ]; then
+    echo "FAIL: $replay ended with status $status"
+    cat out.txt
+    grep '!' tarvel.log | grep -v 'RES!\|PKG!\|SCR!' | tail -20
+    fails=$((fails + 1))
+  elif ! grep -q "main(): returning 0" tarvel.log; then
+    echo "FAIL: $replay: the game did not end by itself"
+    tail -20 tarvel.log
+    fails=$((fails + 1))
+  else
+    echo "$replay played to the end"
+  fi
+done
+[ $fails -eq 0 ]
