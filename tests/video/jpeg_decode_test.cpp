@@ -105,7 +105,7 @@ TEST_F(JpegFrames, FastLoopMatchesThePlainSteps)
                     KernelGuard guard;
                     JPEG_SelectKernels(level);
                     Page got = NewPage(0x0841);
-                    ASSERT_EQ(DecodeJPEG(v.frames[f].data(), got.data(), 0xFFFF), 1);
+                    ASSERT_EQ(DecodeJPEG(v.frames[f].data(), got.data(), int32_t(v.frames[f].size())), 1);
                     ASSERT_TRUE(got == want) << "quality " << quality << " mode " << mode << " level " << level;
                 }
             }
@@ -184,7 +184,7 @@ TEST_F(JpegFrames, EarlyEndGivesGreyOnceAndTheNextFrameIsWhole)
     const AafJpegVideo v = Encode(75, 1);
     ASSERT_TRUE(Init(v.header, 1));
     Page whole = NewPage();
-    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), whole.data(), 0xFFFF), 1);
+    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), whole.data(), int32_t(v.frames[0].size())), 1);
 
     // Cut the scan in the middle and end it with a marker.
     std::vector<uint8_t> cut(v.frames[0].begin(), v.frames[0].begin() + long(v.frames[0].size() / 2));
@@ -194,7 +194,7 @@ TEST_F(JpegFrames, EarlyEndGivesGreyOnceAndTheNextFrameIsWhole)
     cut.push_back(0xD9);
     Page page = NewPage();
     testing::internal::CaptureStderr();
-    ASSERT_EQ(DecodeJPEG(cut.data(), page.data(), 0xFFFF), 1);
+    ASSERT_EQ(DecodeJPEG(cut.data(), page.data(), int32_t(cut.size())), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING: JWRN_HIT_MARKER\n");
     // The last MCU row is flat mid-grey in every plane.
     for (int y = 192; y < 208; ++y)
@@ -217,7 +217,7 @@ TEST_F(JpegFrames, EarlyEndGivesGreyOnceAndTheNextFrameIsWhole)
 
     Page again = NewPage();
     testing::internal::CaptureStderr();
-    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), again.data(), 0xFFFF), 1);
+    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), again.data(), int32_t(v.frames[0].size())), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(again == whole);
 }
@@ -227,9 +227,9 @@ TEST_F(JpegFrames, PredictionsStartFreshEveryFrame)
     const AafJpegVideo v = Encode(70, 2);
     ASSERT_TRUE(Init(v.header, 2));
     Page first = NewPage(), second = NewPage(), third = NewPage();
-    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), first.data(), 0xFFFF), 1);
-    ASSERT_EQ(DecodeJPEG(v.frames[1].data(), second.data(), 0xFFFF), 1);
-    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), third.data(), 0xFFFF), 1);
+    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), first.data(), int32_t(v.frames[0].size())), 1);
+    ASSERT_EQ(DecodeJPEG(v.frames[1].data(), second.data(), int32_t(v.frames[1].size())), 1);
+    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), third.data(), int32_t(v.frames[0].size())), 1);
     EXPECT_FALSE(first == second);
     EXPECT_TRUE(first == third);
 }
@@ -326,7 +326,7 @@ TEST_F(JpegFrames, TolerableHeaderOddities)
     const AafJpegVideo v = Encode(75, 1);
     Page want = NewPage();
     ASSERT_TRUE(Init(v.header));
-    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), want.data(), 0xFFFF), 1);
+    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), want.data(), int32_t(v.frames[0].size())), 1);
     // An APP1 segment whose contents look like a DQT is stepped over whole;
     // tables beyond the decoder's (DQT 2, DHT 5) are ignored with a line.
     std::vector<uint8_t> app1Body = {0xFF, 0xDB, 0x00, 0x43, 0x00};
@@ -347,7 +347,7 @@ TEST_F(JpegFrames, TolerableHeaderOddities)
     EXPECT_NE(g_log.find("Quantisation table 2 out of range"), std::string::npos) << g_log;
     EXPECT_NE(g_log.find("JERR_NO_HUFF_TABLE(5)"), std::string::npos) << g_log;
     Page got = NewPage();
-    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), got.data(), 0xFFFF), 1);
+    ASSERT_EQ(DecodeJPEG(v.frames[0].data(), got.data(), int32_t(v.frames[0].size())), 1);
     EXPECT_TRUE(got == want);
 
     // A scan that is not sequential is warned about and decoded as if it were.
