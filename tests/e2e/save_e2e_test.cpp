@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fixture_game.h"
+#include "save_demo.h"
+#include "support/core_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoSave : public ::testing::Test {
+protected:
+    core_test::ScratchDir scratch;
+    std::string game;
+    void SetUp() override
+    {
+        if (!e2e::HaveBinary())
+            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
+        if (!save_e2e::HaveDemo())
+            GTEST_SKIP() << "demo not built: " << save_e2e::DemoDir();
+        game = scratch.path + "/game";
+        save_e2e::CopyDemo(game);
+    }
+};
+
+// Save in the tower, start a new game, leave; the next run loads the save
+// from the licence screen and goes on in the tower with the old state.
+TEST_F(DemoSave, SaveNewGameAndLoadFromTheLicenceScreen)
+{
+    std::string first = std::string(save_e2e::kStart) +
+                        "click left 115 440\n"   // to the control tower
+                        "wait 1500\n"
+                        "expect place gamedata/scenes/spaceport/control/control.plc\n"
+                        "expect var 100 3\n"
+                        "click left 605 448\n"   // the PDA
+                        "wait 1500\n" +
+                        save_e2e::kGameControlButton +
+                        "click left 313 120\n"   // Save
+                        "wait 500\n"
+                        "click left 300 322\n"   // the file name
+                        "type slot1\n"
+                        "click left 500 200\n"
+                        "click left 300 342\n"   // the description
+                        "type In the tower\n"
+                        "click left 500 200\n"
+                        "click left 430 208\n"   // OK
+                        "wait 500\n"
+                        "expect log GIO! Game saved to ./slot1.sav\n" +
+                        save_e2e::kCloseButton +
+                        "expect place gamedata/scenes/spaceport/control/control.plc\n"
+                        "click left 605 448\n"
+                        "wait 1500\n" +
+                        save_e2e::kGameControlButton +
+                        "click left 193 120\n"   // New, and Yes
+                        "wait 500\n"
+                        "click left 250 258\n"
+                        "wait 1500\n"
+                        "expect place gamedata/scenes/spaceport/ramp/ramp.plc\n"
+                        "expect var 100 2\n"
+                        "quit\n";
+    e2e::Run r = e2e::RunReplay(game, first);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    for (const char* f : {"slot1.sav", "slot1.nb", "slot1.smb"})
+        EXPECT_TRUE(fs::exists(game + "/" + f)) << f;
+    EXPECT_EQ(save_e2e::Slurp(game + "/slot1.sav").substr(40, 13), std::string("In the tower") + '\0');
+    std::string savedMail = save_e2e::Slurp(game + "/slot1.smb");
+    EXPECT_NE(savedMail.find("[MBENTRY] \"Port Authority\""), std::string::npos);
+
+    // A fresh run: the work files of the new game are replaced by the save's.
+    std::string second =
+        "wait 1500\n"
+        "expect place gamedata/misc/licence/licence.plc\n"
+        "click left 320 310\n"   // licence: Load game
+        "wait 1000\n"
+        "click left 200 90\n"    // the first saved game
+        "wait 300\n"
+        "click left 430 208\n"   // OK
+        "wait 1500\n"
+        "expect log GIO! Game loaded from ./slot1.sav\n"
+        "expect place gamedata/scenes/spaceport/control/control.plc\n"
+        "expect var 100 3\n"
+        "expect var 65530 3\n"
+        "quit\n";
+    r = e2e::RunReplay(game, second);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_EQ(save_e2e::Slurp(game + "/sysmail.tmp"), savedMail);
+    EXPECT_EQ(save_e2e::Slurp(game + "/notebook.tmp"), save_e2e::Slurp(game + "/slot1.nb"));
+}
+
+// A typed name that leaves the game directory is refused with a message;
+// the screen stays open and nothing is written.
+TEST_F(DemoSave, NamesOutsideTheGameDirectoryAreRefused)
+{
+    std::string replay = std::string(save_e2e::kStart) + save_e2e::kOpenPdaOnRamp + save_e2e::kGameControlButton +
+                         "click left 313 120\n"
+                         "wait 500\n"
+                         "click left 300 322\n"
+                         "type ../escaped\n"
+                         "click left 500 200\n"
+                         "click left 430 208\n"   // OK: refused
+                         "wait 500\n"
+                         "expect log GIO! '../escaped' is not a valid file name.\n"
+                         "shot refused.bmp\n"
+                         "click left 380 258\n"   // the message window's No
+                         "wait 300\n"
+                         "click left 430 178\n"   // still the save screen: Cancel
+                         "wait 300\n" +
+                         save_e2e::kCloseButton +
+                         "expect place gamedata/scenes/spaceport/ramp/ramp.plc\n"
+                         "quit\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_FALSE(fs::exists(scratch.path + "/escaped.sav"));
+    EXPECT_FALSE(fs::exists(game + "/escaped.sav"));
+    EXPECT_EQ(r.log.find("GIO! Game saved"), std::string::npos);
+}
+
+} // namespace
