@@ -11,5 +11,5 @@ while IFS='|' read -r name voice text; do
   case "$name" in ''|'#'*) continue ;; esac
   espeak-ng -v "$voice" -s 150 -w "$work/$name.wav" "$text"
   sox -q -V1 "$work/$name.wav" -r 22050 -c 2 -b 8 -e unsigned-integer "$out/$name.wav" \
-    highpass 80 reverb 15 norm -2 pad 0.05 0.15
+    highpass 80 reverb 15 norm -3 pad 0.05 0.15
 done < "$lines"
