@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "data/config.h"
@@ -213,6 +214,11 @@ void CleanUp(int sig)
     std::memcpy(msg + n, " caught\n", 9);
     n += 8;
     ssize_t ignored = write(2, msg, n);
+    int fd = open(GLogFilename, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (fd >= 0) {
+        ignored = write(fd, msg, n);
+        close(fd);
+    }
     (void)ignored;
     std::signal(sig, SIG_DFL);
     std::raise(sig);

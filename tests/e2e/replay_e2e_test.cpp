@@ -116,6 +116,41 @@ TEST_F(FixtureGame, StartUpFailureIsStatusOne)
     EXPECT_NE(r.log.find("GFL! Init: Error loading default font."), std::string::npos) << r.log;
 }
 
+// Starts tarvel on the fixture game with the real clock and no replay, and
+// returns once start-up has finished.
+static pid_t StartRealRun(const std::string& game)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(e2e::Binary().c_str(), "tarvel", "--game", game.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    // The banner takes three seconds; wait for the game to be up.
+    for (int i = 0; i < 200; ++i) {
+        if (e2e::ReadText(game + "/tarvel.log").find("Gametime initialized") != std::string::npos)
+            break;
+        usleep(50000);
+    }
+    return pid;
+}
+
+TEST_F(FixtureGame, FatalSignalIsReportedAndNotTakenForSuccess)
+{
+    pid_t pid = StartRealRun(game);
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGSEGV);
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "exit status " << WEXITSTATUS(st);
+    EXPECT_EQ(WTERMSIG(st), SIGSEGV);
+    EXPECT_NE(e2e::ReadText(game + "/tarvel.log").find("ERR! Signal 11 caught"), std::string::npos);
+}
+
 TEST_F(FixtureGame, TerminateSignalRunsTheCleanShutdown)
 {
     // A real run (no replay): SIGTERM only asks; the main thread shuts down.
