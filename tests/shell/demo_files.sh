@@ -30,13 +30,23 @@ for f in thetarvel.rc keymap.default default.fnt gamedata/items.dat \
   [ -s "$f" ] || fail "start-up file $f is missing"
 done
 magic default.fnt 5a464f4e || fail "default.fnt is not a ZFON font"
+jpeg_size() {  # jpeg_size FILE -> "WIDTHxHEIGHT" from the first frame header
+  od -An -tu1 -v -N 4096 "$1" | tr -s ' \n' ' ' |
+    awk '{ for (i = 1; i < NF - 8; i++) if ($i == 255 && $(i+1) >= 192 && $(i+1) <= 194) {
+             printf "%dx%d\n", $(i+7) * 256 + $(i+8), $(i+5) * 256 + $(i+6); exit } }'
+}
 pointer_size=""
 for p in mouse mousep mouseq mousesl mousesr mousesu mousesd; do
   f=gamedata/misc/mousepointer/$p.jpg
   magic "$f" ffd8 || { fail "pointer picture $f is missing or not a JPEG"; continue; }
-  size=$(stat -c %s "$f")
-  [ "$size" -gt 100 ] || fail "pointer picture $f is empty"
+  size=$(jpeg_size "$f")
+  [ -n "$pointer_size" ] || pointer_size=$size
+  [ "$size" = "$pointer_size" ] || fail "pointer picture $f is $size, the others $pointer_size"
 done
+for f in gamedata/misc/pda/pdaback.jpg gamedata/misc/pda/pdamask.jpg; do
+  [ "$(jpeg_size "$f")" = 640x480 ] || fail "$f is not 640x480"
+done
+[ "$(jpeg_size gamedata/scenes/spaceport/ramp/ramp.jpg)" = 1024x768 ] || fail "the ramp picture is not 1024x768"
 for f in gamedata/misc/loading/loading.jpg gamedata/misc/pda/pdaback.jpg gamedata/misc/pda/pdamask.jpg \
          gamedata/misc/pda/pda.icon_new.jpg gamedata/misc/pda/pda.icon_load.jpg gamedata/misc/pda/pda.icon_save.jpg \
          gamedata/misc/pda/pda.icon_config.jpg gamedata/misc/pda/pda.icon_exit.jpg; do
@@ -63,8 +73,12 @@ done
 # --- items: every named picture exists
 items=$(grep '^\[' gamedata/items.dat | sed 's/^\[\([^]]*\)\].*/\1/')
 while read -r line; do
-  paths=$(echo "$line" | sed 's/^.*)//')
-  for p in $paths; do magic "$p" ffd8 || fail "items.dat names the missing picture $p"; done
+  paths=($(echo "$line" | sed 's/^.*)//'))
+  for p in "${paths[@]}"; do magic "$p" ffd8 || fail "items.dat names the missing picture $p"; done
+  # State pictures are full-screen pictures of one size.
+  if [ ${#paths[@]} -ge 3 ] && [ "$(jpeg_size "${paths[1]}")" != "$(jpeg_size "${paths[2]}")" ]; then
+    fail "items.dat: the state pictures ${paths[1]} and ${paths[2]} differ in size"
+  fi
 done < <(grep '^\[' gamedata/items.dat)
 
 # --- scripts
