@@ -286,9 +286,16 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
         return 0;
     }
 
+    // The fields start out as one blank: blanks around the subject are no
+    // part of it.
+    const char* from = subject ? subject : "";
+    while (*from == ' ' || *from == '\t')
+        ++from;
     char subj[TEXT_LINE];
-    std::snprintf(subj, sizeof subj, "%s", subject ? subject : "");
+    std::snprintf(subj, sizeof subj, "%s", from);
     mail_Chomp(subj);
+    for (size_t n = std::strlen(subj); n > 0 && (subj[n - 1] == ' ' || subj[n - 1] == '\t');)
+        subj[--n] = 0;
     std::vector<std::string> args = {MAIL_PROGRAM, "-s", subj, "--"};
     args.insert(args.end(), to.begin(), to.end());
     std::string shown;

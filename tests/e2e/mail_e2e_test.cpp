@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+#include "fixture_game.h"
+#include "save_demo.h"
+#include "support/core_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The demo with a stand-in mail program first on PATH that records its
+// arguments (one a line) and its standard input.
+class DemoMail : public ::testing::Test {
+protected:
+    core_test::ScratchDir scratch;
+    std::string game, oldPath;
+    void SetUp() override
+    {
+        if (!e2e::HaveBinary())
+            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
+        if (!save_e2e::HaveDemo())
+            GTEST_SKIP() << "demo not built: " << save_e2e::DemoDir();
+        game = scratch.path + "/game";
+        save_e2e::CopyDemo(game);
+        core_test::WriteFile(scratch.path + "/bin/mail",
+                             "#!/bin/sh\n"
+                             "n=$(ls \"$MAIL_RECORD\".*.args 2>/dev/null | wc -l)\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$MAIL_RECORD.$n.args\"\n"
+                             "cat > \"$MAIL_RECORD.$n.stdin\"\n");
+        chmod((scratch.path + "/bin/mail").c_str(), 0755);
+        const char* p = std::getenv("PATH");
+        oldPath = p ? p : "";
+        setenv("PATH", (scratch.path + "/bin:" + oldPath).c_str(), 1);
+        setenv("MAIL_RECORD", (scratch.path + "/rec").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (!oldPath.empty())
+            setenv("PATH", oldPath.c_str(), 1);
+        unsetenv("MAIL_RECORD");
+    }
+    std::string Rec(int n, const char* what) { return save_e2e::Slurp(scratch.path + "/rec." + std::to_string(n) + "." + what); }
+};
+
+// Read the port's welcome mail, answer it; then write a new mail from the
+// player's own box to two recipients, one of them looking like an option.
+TEST_F(DemoMail, ReadReplyAndWriteANewMail)
+{
+    std::string replay = std::string(save_e2e::kStart) + save_e2e::kOpenPdaOnRamp + save_e2e::kMailButton +
+                         "click left 200 128\n"   // the first mail
+                         "wait 300\n"
+                         "shot mail_read.bmp\n"
+                         "click left 430 95\n"    // Reply
+                         "wait 300\n"
+                         "click left 300 330\n"   // into the body (cursor at its start)
+                         "type Roger, on my way.\n"
+                         "key ENTER\n"
+                         "click left 500 200\n"
+                         "shot mail_reply.bmp\n"
+                         "click left 450 365\n"   // Send
+                         "wait 500\n"
+                         "expect log MAIL!!! mail -s Re: Welcome to Tarvel spaceport -- authority@port.invalid\n"
+                         "expect log MAIL!!! mail exited with status 0\n"
+                         "click left 200 88\n"    // the box chooser: Mailbox
+                         "wait 300\n"
+                         "click left 200 108\n"
+                         "wait 300\n"
+                         "click left 345 95\n"    // New
+                         "wait 300\n"
+                         "click left 300 88\n"    // To
+                         "type -x@a.invalid y@b.invalid\n"
+                         "click left 500 200\n"
+                         "click left 300 108\n"   // Subject
+                         "type Hello\n"
+                         "click left 500 200\n"
+                         "click left 300 150\n"   // the body
+                         "type Two lines\n"
+                         "key ENTER\n"
+                         "type second\n"
+                         "key ENTER\n"
+                         "key ENTER\n"
+                         "click left 500 200\n"
+                         "click left 450 365\n"   // Send
+                         "wait 500\n"
+                         "click left 200 88\n"    // back to The Tarvel: the mail is still there
+                         "wait 300\n"
+                         "click left 200 96\n"
+                         "wait 300\n"
+                         "click left 200 128\n"
+                         "wait 300\n"
+                         "shot mail_again.bmp\n" +
+                         save_e2e::kCloseButton + "quit\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_EQ(Rec(0, "args"), "-s\nRe: Welcome to Tarvel spaceport\n--\nauthority@port.invalid\n");
+    std::string body = Rec(0, "stdin");
+    EXPECT_EQ(body.rfind("Roger, on my way.\nPilot,\n\nwelcome to Tarvel spaceport.", 0), 0u) << body;
+    EXPECT_NE(body.find("Tarvel Port Authority\n"), std::string::npos);
+    EXPECT_EQ(Rec(1, "args"), "-s\nHello\n--\n-x@a.invalid\ny@b.invalid\n");
+    EXPECT_EQ(Rec(1, "stdin"), "Two lines\nsecond\n");
+    EXPECT_FALSE(fs::exists(game + "/mailbody.tmp"));
+    // Reading and answering leave the delivered mail as it was.
+    EXPECT_EQ(save_e2e::Slurp(game + "/sysmail.tmp").rfind("[MBENTRY] \"Port Authority\" <authority@port.invalid>|Welcome", 0), 0u);
+}
+
+TEST_F(DemoMail, CancelSendsNothing)
+{
+    std::string replay = std::string(save_e2e::kStart) + save_e2e::kOpenPdaOnRamp + save_e2e::kMailButton +
+                         "click left 200 128\n"
+                         "wait 300\n"
+                         "click left 430 95\n"    // Reply
+                         "wait 300\n"
+                         "click left 185 365\n"   // Cancel
+                         "wait 300\n" +
+                         save_e2e::kCloseButton +
+                         "expect place gamedata/scenes/spaceport/ramp/ramp.plc\n"
+                         "quit\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_FALSE(fs::exists(scratch.path + "/rec.0.args"));
+    EXPECT_FALSE(fs::exists(game + "/mailbody.tmp"));
+    EXPECT_EQ(r.log.find("MAIL!!!"), std::string::npos);
+}
+
+} // namespace
