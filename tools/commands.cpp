@@ -16,6 +16,7 @@ const KitCommand* kit_Commands()
         {"list", "list the entries of a package index", kit_List},
         {"unpack", "extract the entries of a package index", kit_Unpack},
         {"aaf", "build AAF videos and background animations, show, decode and time them", kit_Aaf},
+        {"lint", "check a game directory and report problems as FILE:LINE: messages", kit_Lint},
         {nullptr, nullptr, nullptr},
     };
     return table;
