@@ -72,6 +72,9 @@ TEST(RecordUnderXvfb, PlayedInputReplaysToTheSamePlace)
         setenv("DISPLAY", x.display.c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("SDL_VIDEODRIVER");
+        // The X and D-Bus client libraries keep a little memory to the end;
+        // that is theirs, not the engine's.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         execl(e2e::Binary().c_str(), "tarvel", "--game", game.c_str(), "--record", rec.c_str(), (char*)nullptr);
