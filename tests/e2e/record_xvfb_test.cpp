@@ -88,7 +88,11 @@ TEST(RecordUnderXvfb, PlayedInputReplaysToTheSamePlace)
     std::string xdo = "DISPLAY=" + x.display + " xdotool";
     std::string win = "$(" + xdo + " search --sync --pid " + std::to_string(pid) + " | head -1)";
     // Into the room's door (100..200, 100..200): the hall.
-    EXPECT_EQ(std::system((xdo + " mousemove --window " + win + " 150 150 sleep 0.5 click 1 sleep 1").c_str()), 0);
+    EXPECT_EQ(std::system((xdo + " mousemove --window " + win + " 150 150 sleep 0.5 click 1").c_str()), 0);
+    // The recorder writes each event as the engine takes it.
+    for (int i = 0; i < 200 && e2e::ReadText(rec).find("release left") == std::string::npos; ++i)
+        usleep(50000);
+    usleep(200000);
     kill(pid, SIGTERM);
     int st = 0;
     waitpid(pid, &st, 0);
