@@ -175,6 +175,7 @@ struct JpegDecoder {
     int32_t mcuRows;
     int32_t valid;          // 1 once a header in scope has been parsed
     int32_t warnedBadCode;  // one bad-code warning per frame
+    int32_t warnedSkip;     // one "frame skipped" line per video
     alignas(32) int16_t blocks[6][64];
     alignas(32) uint8_t yPlane[JPEG_PLANE_W * JPEG_PLANE_H];
     alignas(32) uint8_t crPlane[JPEG_CPLANE_W * JPEG_CPLANE_H];

@@ -148,6 +148,7 @@ int InitJPEG(const uint8_t* header, int32_t size)
     jp->app0 = &Block_APP0;
     jp->valid = 0;
     jp->warnedBadCode = 0;
+    jp->warnedSkip = 0;
     if (!header || size < 0)
         size = 0;
 

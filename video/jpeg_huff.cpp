@@ -385,15 +385,13 @@ static void FillBlock(uint8_t* out, int rowLength, uint8_t value)
 int DecodeJPEG(const uint8_t* data, GfxPage* page, int32_t count)
 {
     JpegDecoder* jp = &jpeg;
-    static int warned = 0;
     if (!jp->valid || !ColorConvert || !data || !page) {
-        if (!warned)
+        if (!jp->warnedSkip)
             GLogging(LOG_ERR, "JPEG! Frame skipped: %s.\n",
                      !jp->valid ? "no usable video header" : (!ColorConvert ? "no converter chosen" : "no data"));
-        warned = 1;
+        jp->warnedSkip = 1;
         return 0;
     }
-    warned = 0;
     jp->data = data;
     jp->bytesLeft = count < 0 ? 0 : count;
     Huff_ProcessRestart(jp);

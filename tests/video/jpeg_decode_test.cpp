@@ -316,8 +316,11 @@ TEST_F(JpegFrames, HeadersOutsideTheScopeAreRefused)
         // Frames of a refused video are skipped and leave the page alone.
         std::vector<uint8_t> scan(100, 0);
         Page page = NewPage(7);
+        g_log.clear();
+        EXPECT_EQ(DecodeJPEG(scan.data(), page.data(), 100), 0);
         EXPECT_EQ(DecodeJPEG(scan.data(), page.data(), 100), 0);
         EXPECT_TRUE(page == NewPage(7));
+        EXPECT_EQ(g_log, "JPEG! Frame skipped: no usable video header.\n");  // once per video
     }
 }
 
