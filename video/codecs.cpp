@@ -1,5 +1,8 @@
 #include "video/codecs.h"
 
+#include <algorithm>
+#include <bit>
+
 #include "video/picture.h"
 
 namespace {
@@ -173,30 +176,36 @@ int DecodeMBitMask(const FrameTarget& dst, const uint8_t* data, size_t size, int
     // The stored pixels start at the word that also holds the mask's last
     // bits when the pixel count is not a multiple of 16.
     size_t value = total / 16;
-    size_t p = 0;
-    uint32_t bits = 0;
+    size_t p = 0;  // mask bit of the pixel at (row, col)
     for (int row = 0; row < height; ++row) {
         const CodecRow line = clip.Row(row);
-        for (long col = 0; col < width; ++col, ++p) {
-            if ((p & 15) == 0) {
-                if ((p >> 4) >= words)
+        long col = 0;
+        while (col < width) {
+            // The bits of this mask word that belong to this row.
+            const size_t word = p >> 4;
+            if (word >= words)
+                return row;
+            const int shift = int(p & 15);
+            const int take = int(std::min<long>(16 - shift, width - col));
+            uint32_t bits = (uint32_t(codec_Word(data + 2 * word)) >> shift) & ((1u << take) - 1);
+            // Each run of set bits takes a span of consecutive stored pixels.
+            int off = 0;
+            while (bits) {
+                const int skip = std::countr_zero(bits);
+                bits >>= skip;
+                off += skip;
+                const int run = std::countr_one(bits);
+                bits >>= run;
+                if (value + size_t(run) > words) {
+                    codec_PutClipped(line, col + off, data + 2 * value, long(words - value), full);
                     return row;
-                bits = codec_Word(data + 2 * (p >> 4));
-                // A clear mask word: sixteen unchanged pixels, when they lie
-                // in this row.
-                if (bits == 0 && col + 16 <= width) {
-                    col += 15;
-                    p += 15;
-                    continue;
                 }
+                codec_PutClipped(line, col + off, data + 2 * value, run, full);
+                value += size_t(run);
+                off += run;
             }
-            if (bits & 1u) {
-                if (value >= words)
-                    return row;
-                codec_PutClipped(line, col, data + 2 * value, 1, full);
-                ++value;
-            }
-            bits >>= 1;
+            col += take;
+            p += size_t(take);
         }
     }
     return height;
