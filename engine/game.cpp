@@ -43,6 +43,7 @@ int game_mLabelsChanged = 0;
 static char game_mStartDir[256] = "";
 static int game_mSoundRunning = 0;
 static int game_mExited = 0;
+static volatile sig_atomic_t game_mQuitSignal = 0;  // SIGINT or SIGTERM, for the log
 
 // --- Start-up and shutdown ----------------------------------------------
 
@@ -197,6 +198,7 @@ void ExitGame()
 void CleanUp(int sig)
 {
     if (sig == SIGINT || sig == SIGTERM) {
+        game_mQuitSignal = sig;
         gui_mQuitRequested = 1;
         return;
     }
@@ -226,6 +228,10 @@ void CleanUp(int sig)
 
 void GameQuit()
 {
+    if (game_mQuitSignal) {
+        GLogging(LOG_MSG, "ERR! Signal %i caught\n", int(game_mQuitSignal));
+        game_mQuitSignal = 0;
+    }
     GLogging(LOG_MSG, "GFL! Quit requested.\n");
     ExitGame();
     int status = replay_Status(0);

@@ -154,28 +154,16 @@ TEST_F(FixtureGame, FatalSignalIsReportedAndNotTakenForSuccess)
 TEST_F(FixtureGame, TerminateSignalRunsTheCleanShutdown)
 {
     // A real run (no replay): SIGTERM only asks; the main thread shuts down.
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execl(e2e::Binary().c_str(), "tarvel", "--game", game.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    // The banner takes three seconds; wait for the game to be up.
-    for (int i = 0; i < 200; ++i) {
-        if (e2e::ReadText(game + "/tarvel.log").find("Gametime initialized") != std::string::npos)
-            break;
-        usleep(50000);
-    }
+    pid_t pid = StartRealRun(game);
+    ASSERT_GT(pid, 0);
     kill(pid, SIGTERM);
     int st = 0;
     waitpid(pid, &st, 0);
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
-    EXPECT_NE(e2e::ReadText(game + "/tarvel.log").find("GFL! ExitGame() ..."), std::string::npos);
+    std::string log = e2e::ReadText(game + "/tarvel.log");
+    EXPECT_NE(log.find("ERR! Signal 15 caught"), std::string::npos) << log;
+    EXPECT_NE(log.find("GFL! ExitGame() ..."), std::string::npos) << log;
 }
 
 } // namespace
