@@ -22,6 +22,7 @@
 #include "support/core_support.h"
 #include "video/aaf.h"
 #include "video/backanim.h"
+#include "video/codecs.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
 
@@ -264,6 +265,46 @@ TEST_F(KitAaf, DeltaFramesStoreOnlyTheChange)
     EXPECT_EQ(second("raw.aaf"), 64u * 48 * 2);
     EXPECT_LT(second("delta.aaf"), 64u * 48 * 2 / 8);
     EXPECT_LT(second("mask.aaf"), 64u * 48 * 2 / 4);
+}
+
+// Rows longer than one skip or run code: a 40000-pixel row needs several.
+TEST_F(KitAaf, LongRowsSplitTheirCodes)
+{
+    std::vector<Picture> pics(3, Picture{40000, 1, std::vector<uint8_t>(40000 * 3)});
+    for (size_t i = 0; i < pics[0].rgb.size(); ++i)
+        pics[0].rgb[i] = uint8_t(i * 7 + 1);
+    pics[1] = pics[0];
+    pics[1].rgb[0] ^= 0xFF;                  // column 0
+    pics[1].rgb[39999 * 3 + 1] ^= 0xFF;      // the last column, 39998 pixels later
+    pics[2] = pics[1];
+    for (size_t i = 0; i < pics[2].rgb.size(); i += 3)
+        pics[2].rgb[i] ^= 0x80;              // every pixel: one run is not enough
+    const std::string list = Inputs(pics, "l");
+    std::string err;
+    ASSERT_EQ(Shell(kit + " aaf build -o l.aaf --kind delta" + list, nullptr, &err), 0) << err;
+    EXPECT_NE(err.find("larger than the 640x480 screen"), std::string::npos) << err;
+
+    std::vector<B16> row(40000, 0);
+    const FrameTarget t{row.data(), 40000, 1, 40000};
+    ASSERT_EQ(VideoInit(320, 200), 1);
+    ASSERT_EQ(VideoOpen("l.aaf"), 1);
+    uint8_t* p;
+    int id;
+    size_t k = 0;
+    std::vector<size_t> sizes;
+    while ((id = ReadFrame(&p)) != 0) {
+        if (id != AAF_FRAME_DELTA)
+            continue;
+        sizes.push_back(aaf_PayloadSize());
+        EXPECT_EQ(DecodeDelta(t, p, aaf_PayloadSize(), 40000, 1, 0, 0), 1);
+        for (int x = 0; x < 40000; ++x)
+            ASSERT_EQ(row[size_t(x)], pics[k].At565(x, 0)) << "picture " << k << " column " << x;
+        ++k;
+    }
+    VideoExit();
+    EXPECT_EQ(k, 3u);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_LE(sizes[1], 16u);  // two changed pixels: a few codes
 }
 
 TEST_F(KitAaf, BackgroundAnimationsGiveBackTheirPictures)
