@@ -372,6 +372,12 @@ void DrawRamp(Canvas& c)
     LightCone(c, 262, 196, 6, 420, 0.45f, hex(0xfff0d0), 0.22f);
     Glow(c, 262, 194, 14, hex(0xfff4e0), 0.9f);
     FillEllipse(c, 262, 602, 80, 14, hex(0xfff0d0), 0.08f);
+    // A small neon sign on the pole pointing the way to the bar.
+    FillPoly(c, RoundRect(190, 288, 256, 312, 4), hex(0x1a1020));
+    Line(c, 256, 300, 262, 300, 3, hex(0x1a1820));
+    Text(c, 196, 294, 2.0f, "BAR", hex(0xffa0e8));
+    FillPoly(c, {{236, 293}, {250, 300}, {236, 307}}, hex(0xffa0e8));
+    Glow(c, 223, 300, 26, hex(0xff40c0), 0.3f);
     DrawShip(c);
     // Ground light pools and the ship's shadow.
     FillEllipse(c, 650, 488, 250, 22, hex(0x0a0a10), 0.45f);
