@@ -29,8 +29,7 @@ struct AafWriter {
     std::vector<uint8_t> bytes;
     AafWriter(int w, int h, int x, int y, int fps)
     {
-        const char id[8] = {'Z', 'A', 'A', 'F', 0, 0, 0, 0};
-        bytes.insert(bytes.end(), id, id + 8);
+        bytes = {'Z', 'A', 'A', 'F', 0, 0, 0, 0};
         std::vector<uint8_t> hdr;
         Put16(hdr, uint32_t(w));
         Put16(hdr, uint32_t(h));
