@@ -130,7 +130,7 @@ static int GroupRows(const JpegDecoder* jp)
 static bool Ready(const JpegDecoder* jp, GfxPage* page, int* layout, const JpegRowKernels** rows)
 {
     static JpegRowKernels scalar = {Row1Scalar, Row2Scalar, Row4Scalar, ExpandScalar, ChromaScalar};
-    if (!jp || !page)
+    if (!jp || !page || !jp->sof)
         return false;
     *layout = PackLayout();
     if (*layout < 0)

@@ -251,6 +251,18 @@ struct HotBits {
 
 static inline void Refill(JpegBitState& s, HotBits& h)
 {
+    // The common case inline: a word without 0xFF (see Huff_Fill).
+    if (s.marker == 0 && s.left >= 8) {
+        const uint64_t word = LoadBigEndian64(s.data);
+        if (!HasFF(word)) {
+            const int k = (64 - h.bits) >> 3;
+            h.buffer |= word >> h.bits;
+            s.data += k;
+            s.left -= k;
+            h.bits += 8 * k;
+            return;
+        }
+    }
     s.buffer = h.buffer;
     s.bits = h.bits;
     Huff_Fill(&s);
