@@ -186,6 +186,15 @@ PackFile* TryNonPackFile(const char* path, PackFile* pf)
         GLogging(LOG_TRACE, " '%s' not found.\n", path);
         return nullptr;
     }
+    // A directory opens but every read fails: callers would take it for an
+    // empty file.
+    struct stat st;
+    if (fstat(fileno(pf->file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        std::fclose(pf->file);
+        std::free(pf);
+        GLogging(LOG_ERR, "PKG! '%s' is not a plain file.\n", path);
+        return nullptr;
+    }
     pf->offset = 0;
     pf->size = 2147483647;
     GLogging(LOG_TRACE, " '%s' found as real\n", path);
