@@ -182,7 +182,14 @@ int LoadConfig()
             config_SetLine(line);
         atStart = config_EndsLine(line);
     }
+    // A file that opens but cannot be read (a directory, an I/O error) is
+    // no configuration: say so instead of starting on the defaults.
+    const bool readError = std::ferror(f);
     std::fclose(f);
+    if (readError) {
+        GLogging(LOG_ERR, "CFG! Laoding config file failed. ( %s )\n", config_mFile);
+        return 0;
+    }
     return 1;
 }
 
