@@ -655,6 +655,19 @@ void CheckPdaPictures(const std::string& file, int line)
                                         "gamedata/misc/pda/pda.icon_exit.jpg"};
     for (const char* f : files)
         RequirePicture(f, file, line, "PDA picture");
+    // The PDA's buttons are the areas of the mask painted in these colours.
+    lint_mLastLog.clear();
+    GfxImg* mask = Exists(files[1]) ? LoadJPEG(files[1]) : nullptr;
+    if (!mask)
+        return;
+    static const struct { B16 colour; const char* button; } buttons[] = {
+        {0x6000, "items"}, {0x9000, "notebook"}, {0xC800, "mailbox"}, {0xF800, "game control"}, {0x001F, "close"}};
+    const size_t n = size_t(mask->width) * mask->height;
+    for (const auto& b : buttons)
+        if (std::find(mask->pixels, mask->pixels + n, b.colour) == mask->pixels + n)
+            LINT_WARN(files[1], 0, "no pixel decodes to the colour 0x%04X of the PDA's %s button", unsigned(b.colour),
+                      b.button);
+    gfx_FreeImg(mask);
 }
 
 // First pass over one script: resources, record shapes, and the places and
@@ -1060,8 +1073,7 @@ int lint_Game(const char* dir, FILE* out, int* warnings)
     InitGLog("/dev/null");
     GLogHook = lint_LogHook;
     PackFileFlushCache();
-    if (!pB_tab)
-        InitColor(65536);
+    InitColor(65536);  // the B16 layout of the SDL display
 
     CheckStartup(KeymapName());
     CheckItems();

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <jpeglib.h>
 
 #include "support/core_support.h"
 
@@ -115,6 +118,42 @@ std::string Aaf(const std::string& jfif = "")
     return s;
 }
 
+// A PDA mask: five stripes in the button colours, stored at full quality
+// without chroma subsampling so that they decode exactly.
+void WriteMask(const std::string& path)
+{
+    static const unsigned char colours[5][3] = {{100, 0, 0}, {148, 0, 0}, {204, 0, 0}, {255, 0, 0}, {0, 0, 255}};
+    const int w = 80, h = 16;
+    std::vector<unsigned char> rgb(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            std::memcpy(&rgb[(size_t(y) * w + x) * 3], colours[x / 16], 3);
+    fs::create_directories(fs::path(path).parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = w;
+    c.image_height = h;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 100, TRUE);
+    for (int i = 0; i < 3; ++i)
+        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = &rgb[size_t(c.next_scanline) * w * 3];
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(f);
+}
+
 using core_test::WriteBytes;
 using core_test::WriteFile;
 using core_test::WriteJpeg;
@@ -133,7 +172,8 @@ void MakeBase(const std::string& dir)
     for (const char* p : {"mouse", "mousep", "mouseq", "mousesl", "mousesr", "mousesu", "mousesd"})
         WriteJpeg(at(std::string("gamedata/misc/mousepointer/") + p + ".jpg"), 16, 16, 255, 255, 255);
     WriteJpeg(at("gamedata/misc/loading/loading.jpg"), 64, 32, 0, 0, 255);
-    for (const char* p : {"pdaback", "pdamask", "pda.icon_new", "pda.icon_load", "pda.icon_save", "pda.icon_config",
+    WriteMask(at("gamedata/misc/pda/pdamask.jpg"));
+    for (const char* p : {"pdaback", "pda.icon_new", "pda.icon_load", "pda.icon_save", "pda.icon_config",
                           "pda.icon_exit"})
         WriteJpeg(at(std::string("gamedata/misc/pda/") + p + ".jpg"), 32, 32, 0, 255, 0);
     WriteJpeg(at("gamedata/pics/room.jpg"), 640, 480, 0, 128, 0);
@@ -313,6 +353,9 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          "gamedata/misc/loading/loading.jpg:0: error:", "loading picture is missing"},
         {"missing PDA picture", [&](const TempGame& g) { fs::remove(g.Path("gamedata/misc/pda/pdamask.jpg")); },
          "ramp.plc:8: error:", "PDA picture 'gamedata/misc/pda/pdamask.jpg' does not exist"},
+        {"PDA mask without a button colour",
+         [&](const TempGame& g) { WriteJpeg(g.Path("gamedata/misc/pda/pdamask.jpg"), 64, 48, 0, 0, 255); },
+         "gamedata/misc/pda/pdamask.jpg:0: warning:", "no pixel decodes to the colour 0x6000 of the PDA's items button"},
         {"missing first place", [&](const TempGame& g) { fs::remove(g.Path(first)); },
          "gamedata/misc/licence/licence.plc:0: error:", "the first place is missing"},
         {"missing new-game place",
