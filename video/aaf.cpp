@@ -381,12 +381,13 @@ bool aaf_WaitUntil(uint64_t deadline)
         evt_WaitOne(1, int(left > 1000 ? 1000 : left));
         if (mouse_GetB())
             return true;
-        // A source that answers at once without time passing (key events,
-        // or a wait that does not sleep) must not turn this into a spin.
-        if (clock_Millis() == now && ++idle > 64) {
-            clock_SleepUntil(deadline);
-            return mouse_GetB() != 0;
-        }
+        // A source that answers at once without time passing (a burst of
+        // key events, or a wait that does not sleep) must not turn this into
+        // a spin: then sleep in short slices, still looking at the mouse.
+        if (clock_Millis() != now)
+            idle = 0;
+        else if (++idle > 64)
+            clock_SleepMs(uint32_t(left < 10 ? left : 10));
     }
 }
 
@@ -420,7 +421,7 @@ int PlayAAF(const char* path, int sound)
         GLogging(LOG_ERR, "AAF! Unable to start video '%s'.\n", path ? path : "");
         return 0;
     }
-    // Large (128 slots): kept off the stack's hot part, freed on every path.
+    // On the heap: 128 mixer slots and the rest, freed on every path.
     auto pl = std::make_unique<AAFPlayer>();
     pl->sound = sound && LoadWave;
     const int setting = AAF_GetVideomode();

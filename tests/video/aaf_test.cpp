@@ -370,6 +370,21 @@ TEST_F(Player, ClickStopsAfterTheCurrentFrameAndWaitsForRelease)
     EXPECT_EQ(clock_Millis(), start + 700);  // returned once the button was up
 }
 
+// An event source whose wait returns at once, without time passing.
+int NoPoll(InputEvent*) { return 0; }
+int NoSleep(InputEvent*, int) { return 0; }
+
+TEST_F(Player, AWaitThatDoesNotSleepKeepsTheTiming)
+{
+    EventSource eager{NoPoll, NoSleep};
+    evt_mSource = &eager;
+    Video(3).Write("v.aaf");
+    const uint64_t start = clock_Millis();
+    EXPECT_EQ(PlayAAF("v.aaf", 0), 1);
+    EXPECT_EQ(BlitTimes(), (std::vector<uint64_t>{start, start + 83, start + 166}));
+    EXPECT_EQ(clock_Millis(), start + 249);
+}
+
 TEST_F(Player, ButtonHeldAtTheStartDoesNotStopTheVideo)
 {
     Video(3).Write("v.aaf");
