@@ -281,6 +281,19 @@ void CheckAafFile(const std::string& path, bool backanim)
         const uint8_t* p = bytes + pos;
         const size_t len = f.length;
         pos += len;
+        // The animation loader takes the first frame as the header and the
+        // second as the data marker, whatever they are.
+        if (backanim && frameNo <= 2 && f.id != (frameNo == 1 ? AAF_ID_HEADER_ZAAF : AAF_ID_HEADER_DATA)) {
+            LINT_ERROR(path, 0, "frame %d has id %u: a background animation starts with the header frame (id 10) and the data marker (id 15)",
+                       frameNo, unsigned(f.id));
+            return;
+        }
+        if (backanim && headerDone && f.id != AAF_ID_END && f.id != AAF_FRAME_B16RAW && f.id != AAF_FRAME_DELTA &&
+            f.id != AAF_FRAME_MBITMASK) {
+            LINT_ERROR(path, 0, "frame %d has id %u: background animations play raw, delta and bitmask frames only",
+                       frameNo, unsigned(f.id));
+            continue;
+        }
         if (!headerDone) {
             switch (f.id) {
             case AAF_ID_END:

@@ -322,9 +322,41 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
              WriteFile(g.Path("gamedata/anim.aaf"), a.substr(0, a.size() - 10));
          },
          "gamedata/anim.aaf:0: error:", "frame 4 (id 27 at byte"},
-        {"AAF JPEG header out of scope",
+        {"background animation without its data marker second",
          [&](const TempGame& g) { WriteFile(g.Path("gamedata/anim.aaf"), Aaf(std::string("\xFF\xD8\xFF\xD9", 4))); },
-         "gamedata/anim.aaf:0: error:", "the JPEG header is outside what the frame decoder handles"},
+         "gamedata/anim.aaf:0: error:", "frame 2 has id 11: a background animation starts with the header frame"},
+        {"JPEG frame in a background animation",
+         [&](const TempGame& g) {
+             std::string a = Aaf();
+             Frame(a, 31, "xx");
+             WriteFile(g.Path("gamedata/anim.aaf"), a);
+         },
+         "gamedata/anim.aaf:0: error:", "frame 5 has id 31: background animations play raw, delta and bitmask frames only"},
+        {"video with a JPEG header out of scope",
+         [&](const TempGame& g) {
+             g.Replace(ramp, "return_place::", "play_anim:gamedata/v.aaf:");
+             std::string v = "ZAAF";
+             Put32(v, 0);
+             Frame(v, 10, AafHeader(320, 200));
+             Frame(v, 11, std::string("\xFF\xD8\xFF\xD9", 4));
+             Frame(v, 15, "");
+             Frame(v, 31, "xx");
+             WriteFile(g.Path("gamedata/v.aaf"), v);
+         },
+         "gamedata/v.aaf:0: error:", "frame 2: the JPEG header is outside what the frame decoder handles"},
+        {"video too large for the frame buffer",
+         [&](const TempGame& g) {
+             g.Replace(ramp, "return_place::", "play_anim:gamedata/v.aaf:");
+             std::string v = "ZAAF";
+             Put32(v, 0);
+             Frame(v, 10, AafHeader(320, 200));
+             Frame(v, 15, "");
+             Frame(v, 27, std::string(320 * 200 * 2, '\0'));
+             WriteFile(g.Path("gamedata/v.aaf"), v);
+         },
+         "gamedata/v.aaf:0: error:", "frame 3: its 128000 bytes do not fit the 96000-byte frame buffer"},
+        {"missing video", [&](const TempGame& g) { g.Replace(ramp, "return_place::", "play_anim:gamedata/none.aaf:"); },
+         "ramp.plc:13: error:", "video 'gamedata/none.aaf' does not exist"},
         {"unterminated voice in a text file",
          [&](const TempGame& g) { WriteFile(g.Path("gamedata/text/t.txt"), "Fine\n@$gamedata/sound/voice.wav Hello\n"); },
          "gamedata/text/t.txt:2: error:", "voice markup '@$' without its closing '@'"},
