@@ -11,15 +11,30 @@
 
 static constexpr size_t nb_mHeaderLen = 9; // "[NBENTRY]"
 
-// Reads one piece of at most 255 characters. keepLast: also return a last
-// line without a line end (when copying, so that nothing is dropped).
-static int nb_ReadLine(FILE* f, char* buf, bool keepLast = false)
+// Reads one piece of at most 255 characters into buf (zero-terminated; len
+// counts every byte, zero bytes included, so that copies are exact).
+// keepLast: also return a last line without a line end (when copying, so
+// that nothing is dropped).
+static int nb_Piece(FILE* f, char* buf, size_t* len, bool keepLast = false)
 {
-    if (!std::fgets(buf, TEXT_LINE, f))
+    size_t n = 0;
+    int c = 0;
+    while (n < size_t(TEXT_LINE - 1) && (c = std::fgetc(f)) != EOF) {
+        buf[n++] = char(c);
+        if (c == '\n')
+            break;
+    }
+    buf[n] = 0;
+    *len = n;
+    if (n == 0)
         return 0;
-    if (!keepLast && !std::strchr(buf, '\n') && std::feof(f))
-        return 0;
-    return 1;
+    return keepLast || buf[n - 1] == '\n' || c != EOF;
+}
+
+static int nb_ReadLine(FILE* f, char* buf)
+{
+    size_t len;
+    return nb_Piece(f, buf, &len);
 }
 
 static int nb_IsHeader(const char* line)
@@ -86,10 +101,9 @@ TextFile NoteBook_GetEntry(int n, char* title, int* lines)
     return text;
 }
 
-// Writes s, remembering whether the output now ends with a line end.
-static void nb_Put(FILE* out, const char* s, bool* atLineStart)
+// Writes a piece, remembering whether the output now ends with a line end.
+static void nb_Put(FILE* out, const char* s, size_t n, bool* atLineStart)
 {
-    size_t n = std::strlen(s);
     if (n == 0)
         return;
     std::fwrite(s, 1, n, out);
@@ -124,12 +138,13 @@ int NoteBook_SaveEntry(int n, TextFile lines)
     }
 
     char line[TEXT_LINE];
+    size_t len = 0;
     bool atLineStart = true;
     int found = n == -1;
     // The notes before the one replaced (all of them for a new note), and
     // its header line.
-    for (int h = 0; (n == -1 || !found) && nb_ReadLine(in, line, true);) {
-        nb_Put(out, line, &atLineStart);
+    for (int h = 0; (n == -1 || !found) && nb_Piece(in, line, &len, true);) {
+        nb_Put(out, line, len, &atLineStart);
         if (nb_IsHeader(line) && h++ == n)
             found = 1;
     }
@@ -147,7 +162,7 @@ int NoteBook_SaveEntry(int n, TextFile lines)
     if (n == -1) {
         std::fprintf(out, "%s%s\n", NOTEBOOK_HEADER, NOTEBOOK_NEWTITLE);
     } else {
-        while (nb_ReadLine(in, line, true))
+        while (nb_Piece(in, line, &len, true))
             if (nb_IsHeader(line)) {
                 nextHeader = true;
                 break;
@@ -160,7 +175,7 @@ int NoteBook_SaveEntry(int n, TextFile lines)
             std::fputc('\n', out);
     }
     if (nextHeader) {
-        std::fputs(line, out);
+        std::fwrite(line, 1, len, out);
         char block[4096];
         size_t got;
         while ((got = std::fread(block, 1, sizeof block, in)) > 0)

@@ -168,6 +168,17 @@ TEST_F(NoteBookFile, UnwritableTemporaryKeepsTheNotebook)
     EXPECT_EQ(Slurp("notebook.tmp"), kThree);
 }
 
+// Copying is byte exact: zero bytes in an outside-edited notebook survive.
+TEST_F(NoteBookFile, ZeroBytesInOtherNotesSurviveARewrite)
+{
+    std::string old = std::string("[NBENTRY]Current Data\nbin\0ary\n[NBENTRY]x\0y\nold\n", 47);
+    WriteFile("notebook.tmp", old);
+    EXPECT_EQ(Save(-1, {"new"}), 1);
+    EXPECT_EQ(Slurp("notebook.tmp"), old + "[NBENTRY]Current Data\nnew\n");
+    EXPECT_EQ(Save(0, {"first"}), 1);
+    EXPECT_EQ(Slurp("notebook.tmp"), "[NBENTRY]Current Data\nfirst\n" + old.substr(30) + "[NBENTRY]Current Data\nnew\n");
+}
+
 TEST_F(NoteBookFile, OnlyTheFirst255LinesAreStored)
 {
     std::vector<std::string> many;
