@@ -1,6 +1,28 @@
 // The replay driver: plays a file of input commands instead of the keyboard
 // and mouse, on the virtual clock, and checks expectations; and the
 // recorder, which writes the player's real input in the same format.
+//
+// One command a line; blank lines and lines starting with "#" are ignored.
+//   wait MS              MS milliseconds of virtual time pass (from the
+//                        moment the engine's poll reaches the line)
+//   move X Y             pointer to screen position X (0-639), Y (0-479)
+//   press B, release B   B: left, middle or right
+//   click B X Y          move, press, release
+//   keydown CODE, keyup CODE   engine key code 0-127
+//   key WORD             press and release: a key-string name (ESCAPE,
+//                        ENTER, F1, ...) or one character, through the
+//                        loaded key map (Shift held where needed)
+//   type TEXT            key for each character of the rest of the line
+//   shot FILE            the screen as a 24-bit BMP (relative names are
+//                        taken from the directory tarvel was started in)
+//   expect var N V       flow variable N (decimal or 0x-hex) holds V
+//   expect place PATH    CurrentPlace is PATH
+//   expect log TEXT      some log line so far contains TEXT
+//   quit                 the clean shutdown
+// Each poll takes at most one event; shot, expect and quit run when a poll
+// reaches them. The end of the file shuts the game down cleanly. Exit
+// status: the engine's own, 3 when an expectation failed (each failure
+// prints "replay: line N: ..." on standard error), 2 for a malformed file.
 #pragma once
 
 #include <cstddef>
