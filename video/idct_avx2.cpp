@@ -267,41 +267,29 @@ void Expand(const uint8_t* s, const uint8_t* t, uint8_t* out, int n)
     }
 }
 
-inline __m256i Scaled(__m256i c, __m256i mul)
+// sign(c) * ((|c| * mul) >> 24) for sixteen 16-bit c (see idct_kernels.h).
+inline __m256i Scaled(__m256i a, __m256i c, uint32_t mul)
 {
-    return _mm256_sign_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_abs_epi32(c), mul), 24), c);
+    const __m256i hi = _mm256_mullo_epi16(a, _mm256_set1_epi16(short(mul >> 16)));
+    const __m256i lo = _mm256_mulhi_epu16(a, _mm256_set1_epi16(short(mul & 0xFFFF)));
+    return _mm256_sign_epi16(_mm256_srli_epi16(_mm256_add_epi16(hi, lo), 8), c);
 }
 
-// Eight chroma samples as 32-bit values centred on 0.
 inline __m256i Centred(const uint8_t* p)
 {
-    return _mm256_sub_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))),
-                            _mm256_set1_epi32(128));
-}
-
-// 16 values from two vectors of eight, in order.
-inline void Store16(int16_t* out, __m256i lo, __m256i hi)
-{
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8));
+    return _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                            _mm256_set1_epi16(128));
 }
 
 void Chroma(const uint8_t* cbRow, const uint8_t* crRow, int16_t* outR, int16_t* outG, int16_t* outB, int n)
 {
-    const __m256i mRR = _mm256_set1_epi32(int(JPEG_CR_R_MUL)), mRG = _mm256_set1_epi32(int(JPEG_CR_G_MUL));
-    const __m256i mBG = _mm256_set1_epi32(int(JPEG_CB_G_MUL)), mBB = _mm256_set1_epi32(int(JPEG_CB_B_MUL));
     const __m256i zero = _mm256_setzero_si256();
     for (int j = 0; j < n; j += 16) {
-        __m256i r[2], g[2], b[2];
-        for (int h = 0; h < 2; ++h) {
-            const __m256i cb = Centred(cbRow + j + 8 * h), cr = Centred(crRow + j + 8 * h);
-            r[h] = Scaled(cr, mRR);
-            g[h] = _mm256_sub_epi32(zero, _mm256_add_epi32(Scaled(cb, mBG), Scaled(cr, mRG)));
-            b[h] = Scaled(cb, mBB);
-        }
-        Store16(outR + j, r[0], r[1]);
-        Store16(outG + j, g[0], g[1]);
-        Store16(outB + j, b[0], b[1]);
+        const __m256i cb = Centred(cbRow + j), cr = Centred(crRow + j);
+        const __m256i ab = _mm256_abs_epi16(cb), ar = _mm256_abs_epi16(cr);
+        Store(outR + j, Scaled(ar, cr, JPEG_CR_R_MUL));
+        Store(outG + j, _mm256_sub_epi16(zero, _mm256_add_epi16(Scaled(ab, cb, JPEG_CB_G_MUL), Scaled(ar, cr, JPEG_CR_G_MUL))));
+        Store(outB + j, Scaled(ab, cb, JPEG_CB_B_MUL));
     }
 }
 

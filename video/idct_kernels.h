@@ -39,6 +39,9 @@ constexpr uint32_t JPEG_CR_G_MUL = 11981282;  // ceil(0.71414 * 2^24)
 constexpr uint32_t JPEG_CB_G_MUL = 5773712;   // ceil(0.34414 * 2^24)
 constexpr uint32_t JPEG_CB_B_MUL = 29729227;  // ceil(1.772   * 2^24)
 extern bool jpeg_mChromaByFormula;
+// |c| <= 128 and the multipliers below 2^25 let 16-bit lanes do it:
+// (|c| * m) >> 24 = ((|c| * (m >> 16)) + ((|c| * (m & 0xFFFF)) >> 16)) >> 8,
+// every term below 2^16.
 void ChromaScalar(const uint8_t* cb, const uint8_t* cr, int16_t* outR, int16_t* outG, int16_t* outB, int n);
 extern JpegRowKernels jpeg_mRows;
 

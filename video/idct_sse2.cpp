@@ -236,35 +236,28 @@ void Expand(const uint8_t* s, const uint8_t* t, uint8_t* out, int n)
     }
 }
 
-// sign(c) * ((|c| * mul) >> 24) for four c.
-inline __m128i Scaled(__m128i c, __m128i mul)
+// sign(c) * ((|c| * mul) >> 24) for eight 16-bit c.
+inline __m128i Scaled(__m128i a, __m128i neg, uint32_t mul)
 {
-    const __m128i neg = _mm_srai_epi32(c, 31);
-    const __m128i a = _mm_sub_epi32(_mm_xor_si128(c, neg), neg);
-    const __m128i m = _mm_srli_epi32(MulLo(a, mul), 24);
-    return _mm_sub_epi32(_mm_xor_si128(m, neg), neg);
+    const __m128i hi = _mm_mullo_epi16(a, _mm_set1_epi16(short(mul >> 16)));
+    const __m128i lo = _mm_mulhi_epu16(a, _mm_set1_epi16(short(mul & 0xFFFF)));
+    const __m128i m = _mm_srli_epi16(_mm_add_epi16(hi, lo), 8);
+    return _mm_sub_epi16(_mm_xor_si128(m, neg), neg);
 }
 
 void Chroma(const uint8_t* cbRow, const uint8_t* crRow, int16_t* outR, int16_t* outG, int16_t* outB, int n)
 {
     const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
-    const __m128i mRR = _mm_set1_epi32(int(JPEG_CR_R_MUL)), mRG = _mm_set1_epi32(int(JPEG_CR_G_MUL));
-    const __m128i mBG = _mm_set1_epi32(int(JPEG_CB_G_MUL)), mBB = _mm_set1_epi32(int(JPEG_CB_B_MUL));
     for (int j = 0; j < n; j += 8) {
-        const __m128i cb16 = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbRow + j)), zero), centre);
-        const __m128i cr16 = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(crRow + j)), zero), centre);
-        __m128i r[2], g[2], b[2];
-        for (int h = 0; h < 2; ++h) {
-            // Sign-extend four 16-bit values to 32 bits.
-            const __m128i cb = h ? _mm_srai_epi32(_mm_unpackhi_epi16(cb16, cb16), 16) : _mm_srai_epi32(_mm_unpacklo_epi16(cb16, cb16), 16);
-            const __m128i cr = h ? _mm_srai_epi32(_mm_unpackhi_epi16(cr16, cr16), 16) : _mm_srai_epi32(_mm_unpacklo_epi16(cr16, cr16), 16);
-            r[h] = Scaled(cr, mRR);
-            g[h] = _mm_sub_epi32(zero, _mm_add_epi32(Scaled(cb, mBG), Scaled(cr, mRG)));
-            b[h] = Scaled(cb, mBB);
-        }
-        Store(outR + j, _mm_packs_epi32(r[0], r[1]));
-        Store(outG + j, _mm_packs_epi32(g[0], g[1]));
-        Store(outB + j, _mm_packs_epi32(b[0], b[1]));
+        const __m128i cb = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cbRow + j)), zero), centre);
+        const __m128i cr = _mm_sub_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(crRow + j)), zero), centre);
+        const __m128i nb = _mm_srai_epi16(cb, 15), nr = _mm_srai_epi16(cr, 15);
+        const __m128i ab = _mm_sub_epi16(_mm_xor_si128(cb, nb), nb), ar = _mm_sub_epi16(_mm_xor_si128(cr, nr), nr);
+        Store(outR + j, Scaled(ar, nr, JPEG_CR_R_MUL));
+        Store(outG + j, _mm_sub_epi16(zero, _mm_add_epi16(Scaled(ab, nb, JPEG_CB_G_MUL), Scaled(ar, nr, JPEG_CR_G_MUL))));
+        Store(outB + j, Scaled(ab, nb, JPEG_CB_B_MUL));
     }
 }
 
