@@ -595,18 +595,29 @@ void DrawBartender(Canvas& c)
     FillPoly(c, {{cx - 52, 212}, {cx - 14, 212}, {cx - 4, 310}, {cx - 60, 310}}, hex(0x2a1a20));
     FillPoly(c, {{cx + 52, 212}, {cx + 14, 212}, {cx + 4, 310}, {cx + 60, 310}}, hex(0x2a1a20));
     for (int i = 0; i < 3; ++i) FillEllipse(c, cx - 9, 240.0f + i * 18, 2, 2, hex(0xd0b060));
+    // Arms resting on the counter, one holding a glass; rounded shoulders
+    // and a shaded underside give the sleeves some volume.
+    Line(c, cx - 50, 222, cx - 78, 296, 22, hex(0xd8d4cc));
+    Line(c, cx + 50, 222, cx + 80, 280, 22, hex(0xd8d4cc));
+    Line(c, cx - 58, 228, cx - 86, 294, 6, hex(0x9a968e), 0.6f);
+    Line(c, cx + 58, 228, cx + 88, 276, 6, hex(0x9a968e), 0.6f);
+    FillEllipse(c, cx - 47, 222, 14, 13, hex(0xdcd8d0));
+    FillEllipse(c, cx + 47, 222, 14, 13, hex(0xd0ccc4));
+    FillPoly(c, {{cx - 52, 212}, {cx - 14, 212}, {cx - 24, 246}, {cx - 50, 236}}, hex(0x2a1a20));
+    FillPoly(c, {{cx + 52, 212}, {cx + 14, 212}, {cx + 24, 246}, {cx + 50, 236}}, hex(0x2a1a20));
+    // Collar.
+    FillPoly(c, {{cx - 12, 204}, {cx, 214}, {cx - 16, 216}}, hex(0xf4f0e8));
+    FillPoly(c, {{cx + 12, 204}, {cx, 214}, {cx + 16, 216}}, hex(0xf4f0e8));
     // Bow tie.
     FillPoly(c, {{cx - 12, 206}, {cx, 212}, {cx - 12, 218}}, hex(0x8a1020));
     FillPoly(c, {{cx + 12, 206}, {cx, 212}, {cx + 12, 218}}, hex(0x8a1020));
-    // Arms resting on the counter, one holding a glass.
-    Line(c, cx - 50, 220, cx - 78, 296, 22, hex(0xd8d4cc));
-    Line(c, cx + 50, 220, cx + 80, 280, 22, hex(0xd8d4cc));
     FillEllipse(c, cx - 80, 300, 12, 9, hex(0xc89a7a));
     FillEllipse(c, cx + 84, 284, 12, 10, hex(0xc89a7a));
     VGradPoly(c, {{cx + 76, 250}, {cx + 96, 250}, {cx + 93, 282}, {cx + 79, 282}}, 250, 282, hex(0xc0e8ff), hex(0x6090b0), 0.7f);
     FillRect(c, cx + 86, 252, cx + 90, 280, hex(0xffffff), 0.5f);
     // Neck and head.
-    FillRect(c, cx - 10, 186, cx + 10, 208, hex(0xb8866a));
+    FillRect(c, cx - 11, 184, cx + 11, 210, hex(0xb8866a));
+    FillEllipse(c, cx, 208, 14, 5, hex(0x9a6a52), 0.6f);
     FillEllipse(c, cx, 160, 30, 36, hex(0xd0a080));
     FillEllipse(c, cx + 8, 166, 18, 26, hex(0xb08060), 0.35f);  // shading, lit from the left
     // Hair and ears.
