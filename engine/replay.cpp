@@ -338,14 +338,14 @@ static InputEvent rp_Event(int type, int code = 0, int x = 0, int y = 0, int but
 static void rp_Key(const ReplayCmd& c, int ch)
 {
     ch &= 0xFF;
-    for (int k = 1; k < 128; ++k) {
+    for (int k = 0; k < 128; ++k) {
         if ((keyboard_mKeymap[k].plain & 0xFF) == ch) {
             rp_mPending.push_back(rp_Event(EVT_KEYDOWN, k));
             rp_mPending.push_back(rp_Event(EVT_KEYUP, k));
             return;
         }
     }
-    for (int k = 1; k < 128; ++k) {
+    for (int k = 0; k < 128; ++k) {
         if (keyboard_mKeymap[k].plain && (keyboard_mKeymap[k].shift & 0xFF) == ch) {
             rp_mPending.push_back(rp_Event(EVT_KEYDOWN, 42));
             rp_mPending.push_back(rp_Event(EVT_KEYDOWN, k));
