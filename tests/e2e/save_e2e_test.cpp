@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr int SAVE_HEADER_BYTES = 328;
 
 class DemoSave : public ::testing::Test {
 protected:
@@ -116,6 +117,37 @@ TEST_F(DemoSave, NamesOutsideTheGameDirectoryAreRefused)
     EXPECT_FALSE(fs::exists(scratch.path + "/escaped.sav"));
     EXPECT_FALSE(fs::exists(game + "/escaped.sav"));
     EXPECT_EQ(r.log.find("GIO! Game saved"), std::string::npos);
+}
+
+// A saved game cut short (a crash while copying it, say) is listed, since
+// its header is there, but loading it is refused with a message and the
+// game goes on untouched.
+TEST_F(DemoSave, TruncatedSaveIsRefusedWithAMessage)
+{
+    std::string header(SAVE_HEADER_BYTES, '\0');
+    header.replace(0, 4, "ZSAV");
+    header.replace(40, 6, "broken");
+    header.replace(72, 11, "nowhere.plc");
+    core_test::WriteFile(game + "/cut.sav", header + std::string(1000, '\1'));
+    std::string replay =
+        "wait 1500\n"
+        "click left 320 310\n"   // licence: Load game
+        "wait 1000\n"
+        "click left 200 90\n"
+        "wait 300\n"
+        "click left 430 208\n"   // OK: refused
+        "wait 500\n"
+        "expect log is truncated (1328 of 131400 bytes); not loaded.\n"
+        "shot refused_load.bmp\n"
+        "click left 380 258\n"   // the message window
+        "wait 1500\n"
+        "expect place gamedata/misc/licence/licence.plc\n"
+        "expect var 100 0\n"
+        "expect var 65530 3\n"
+        "quit\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_EQ(r.log.find("GIO! Game loaded"), std::string::npos);
 }
 
 } // namespace
