@@ -40,6 +40,16 @@ play() {
       fails=$((fails + 1))
     else
       echo "$name: $replay played to the end"
+      if [ "$replay" = walkthrough ]; then
+        # The story delivers two mails and three notes on its way.
+        local mails notes
+        mails=$(grep -c '^\[MBENTRY\] ' "$dir/sysmail.tmp" 2>/dev/null)
+        notes=$(grep -c '^\[NBENTRY\]' "$dir/notebook.tmp" 2>/dev/null)
+        if [ "${mails:-0}" != 2 ] || [ "${notes:-0}" != 3 ]; then
+          echo "FAIL: $name: $replay left ${mails:-0} mails and ${notes:-0} notes, not 2 and 3"
+          fails=$((fails + 1))
+        fi
+      fi
     fi
   done
 }
