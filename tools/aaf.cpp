@@ -808,7 +808,7 @@ void kit_FramesBlit(GfxPage* page)
 
 void kit_FramesHelp(FILE* out)
 {
-    std::fprintf(out, "usage: tarvelkit aaf frames [--mode N] [--backanim] FILE OUTDIR\n"
+    std::fprintf(out, "usage: tarvelkit aaf frames [--mode N] [--backanim [--over PICTURE]] FILE OUTDIR\n"
                       "\n"
                       "Decodes every picture frame of FILE with the engine's own code and writes each\n"
                       "as OUTDIR/frame_NNNN.bmp (24-bit, numbered from 1).\n"
@@ -816,13 +816,16 @@ void kit_FramesHelp(FILE* out)
                       "               default 1): the video is played by the player, silently and\n"
                       "               at once, and each picture is the 640 x 480 screen it showed\n"
                       "  --backanim   run FILE as a background animation over a black page and\n"
-                      "               write the animation's rectangle after each frame\n");
+                      "               write the animation's rectangle after each frame\n"
+                      "  --over PICTURE  with --backanim: the place's background picture, drawn at\n"
+                      "               0,0 of the page before the animation starts\n");
 }
 
 int kit_AafFrames(int argc, char** argv)
 {
     long mode = 1;
     bool backanim = false;
+    std::string over;
     std::vector<std::string> pos;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -836,6 +839,12 @@ int kit_AafFrames(int argc, char** argv)
             }
         } else if (a == "--backanim") {
             backanim = true;
+        } else if (a == "--over") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "tarvelkit aaf frames: --over needs a picture\n");
+                return 1;
+            }
+            over = argv[++i];
         } else if (a[0] == '-') {
             kit_FramesHelp(stderr);
             return 1;
@@ -843,13 +852,19 @@ int kit_AafFrames(int argc, char** argv)
             pos.push_back(a);
         }
     }
-    if (pos.size() != 2) {
+    if (pos.size() != 2 || (!over.empty() && !backanim)) {
         kit_FramesHelp(stderr);
         return 1;
     }
     KitFile f;
     if (!kit_LoadAaf(pos[0], &f, "frames"))
         return 1;
+    KitImage background;
+    std::string imageError;
+    if (!over.empty() && !kit_ReadImage(over, &background, &imageError)) {
+        std::fprintf(stderr, "tarvelkit aaf frames: %s\n", imageError.c_str());
+        return 1;
+    }
     std::error_code ec;
     fs::create_directories(pos[1], ec);
     if (!fs::is_directory(pos[1])) {
@@ -898,6 +913,12 @@ int kit_AafFrames(int argc, char** argv)
             return 1;
         }
         std::fill(image->pixels, image->pixels + size_t(GFX_PAGE_W) * GFX_PAGE_H, B16(0));
+        if (!over.empty()) {
+            const std::vector<uint16_t> px = kit_ImageTo565(background);
+            for (int r = 0; r < std::min(background.height, int(GFX_PAGE_H)); ++r)
+                std::copy_n(px.begin() + long(r) * background.width, std::min(background.width, int(GFX_PAGE_W)),
+                            image->pixels + size_t(r) * GFX_PAGE_W);
+        }
         // The animation reads its data frames from byte 44 on, one per step.
         std::vector<int> ids;
         size_t p = 44;

@@ -453,7 +453,8 @@ TEST_F(KitAaf, InfoFramesAndBench)
 
     // frames of a background animation: its rectangle.
     ASSERT_EQ(Shell(kit + " aaf build --backanim --at 10,20 -o b.aaf --kind bitmask" + list), 0);
-    ASSERT_EQ(Shell(kit + " aaf frames --backanim b.aaf anim", &out), 0);
+    WritePpm("bg.ppm", Sequence(64, 64, 1, 99)[0]);
+    ASSERT_EQ(Shell(kit + " aaf frames --backanim --over bg.ppm b.aaf anim", &out), 0);
     Picture shot;
     ASSERT_TRUE(ReadBmp("anim/frame_0003.bmp", &shot));
     ASSERT_EQ(shot.w, 48);
@@ -499,6 +500,7 @@ TEST_F(KitAaf, FailuresExitOne)
         {"aaf info missing.aaf", "cannot open 'missing.aaf'"},
         {"aaf frames notaaf.aaf out", "not an AAF file"},
         {"aaf bench", "usage: tarvelkit aaf bench"},
+        {"aaf frames --over a.ppm notaaf.aaf out", "usage: tarvelkit aaf frames"},
     };
     for (const Case& c : cases) {
         std::string err;
