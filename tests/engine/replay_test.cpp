@@ -101,3 +101,60 @@ TEST(ReplayParser, FileErrorsNameTheLine)
 }
 
 } // namespace
+
+#include "engine/clock.h"
+#include "engine/flow.h"
+#include "gui/event.h"
+#include "gui/gui_fixture.h"
+#include "gui/mouse.h"
+#include "support/core_support.h"
+
+namespace {
+
+class ReplayDriver : public gui_test::Headless {};
+
+TEST_F(ReplayDriver, OneEventAPollWaitsOnTheVirtualClockAndExpectationsCount)
+{
+    core_test::ScratchDir dir;
+    core_test::WriteFile("r.txt",
+                         "wait 100\n"
+                         "move 10 20\n"
+                         "click left 5 5\n"
+                         "expect var 900 1\n"
+                         "expect var 901 0\n"
+                         "quit\n"
+                         "move 1 1\n");
+    ASSERT_EQ(replay_Load("r.txt", dir.path.c_str()), 1);
+    clock_UseVirtual(clock_IsVirtual() ? clock_Millis() : 0);
+    EventSource* previous = evt_mSource;
+    replay_Start();
+    FlowData[900] = 0;
+    gui_mQuitRequested = 0;
+
+    uint64_t start = clock_Millis();
+    EXPECT_EQ(evt_HandleOne(3), 0);  // the wait has begun: no event yet
+    EXPECT_EQ(evt_WaitOne(3, 40), 0);
+    EXPECT_EQ(clock_Millis() - start, 40u);
+    EXPECT_EQ(evt_WaitOne(3, -1), 1);  // sleeps to the end of the wait, then the motion
+    EXPECT_EQ(clock_Millis() - start, 100u);
+    EXPECT_EQ(mouse_GetX(), 10);
+    EXPECT_EQ(mouse_GetY(), 20);
+    EXPECT_EQ(evt_HandleOne(3), 1);  // the click: motion, press, release, one a poll
+    EXPECT_EQ(mouse_GetX(), 5);
+    EXPECT_EQ(evt_HandleOne(3), 1);
+    EXPECT_EQ(mouse_GetB(), 4);
+    EXPECT_EQ(evt_HandleOne(3), 1);
+    EXPECT_EQ(mouse_GetB(), 0);
+    EXPECT_EQ(replay_Failures(), 0);
+    EXPECT_EQ(evt_HandleOne(3), 0);  // the expectations, then quit
+    EXPECT_EQ(replay_Failures(), 1);
+    EXPECT_EQ(gui_mQuitRequested, 1);
+    EXPECT_EQ(replay_Status(0), 3);
+    EXPECT_EQ(mouse_GetX(), 5);  // nothing after quit is played
+
+    gui_mQuitRequested = 0;
+    evt_mSource = previous;
+    GLogHook = nullptr;
+}
+
+} // namespace
