@@ -307,6 +307,9 @@ TEST_F(JpegFrames, HeadersOutsideTheScopeAreRefused)
     cases.push_back({"ends inside a segment", std::vector<uint8_t>(good.begin(), good.end() - 5), "ends inside"});
     cases.push_back({"no start of scan", std::vector<uint8_t>(good.begin(), good.end() - 14), "no start-of-scan"});
     cases.push_back({"unknown segment past the end", {0xFF, 0xD8, 0xFF, 0xE3, 0x40, 0x00}, "runs past"});
+    std::vector<uint8_t> badTable = good;
+    badTable[badTable.size() - 14 + 8] = 0x44;  // Cb's scan tables: DC 4, AC 4
+    cases.push_back({"scan names Huffman table 4", badTable, "JERR_NO_HUFF_TABLE(4)"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Init(good));
@@ -344,11 +347,20 @@ TEST_F(JpegFrames, TolerableHeaderOddities)
     dht5.push_back(0);
     const std::vector<uint8_t> dht = Segment(0xFFC4, dht5);
     extra.insert(extra.end(), dht.begin(), dht.end());
+    // Counts that sum to more than a table holds (300 codes) for AC table 3,
+    // which the scan does not use.
+    std::vector<uint8_t> dht300 = {0x13};
+    dht300.resize(17, 0);
+    dht300[16] = 150, dht300[15] = 150;
+    dht300.resize(17 + 300, 1);
+    const std::vector<uint8_t> over = Segment(0xFFC4, dht300);
+    extra.insert(extra.end(), over.begin(), over.end());
     LogCapture log;
     ASSERT_TRUE(Init(WithAfterSOI(v.header, extra)));
     EXPECT_NE(g_log.find("Skipping segment FFE1"), std::string::npos) << g_log;
     EXPECT_NE(g_log.find("Quantisation table 2 out of range"), std::string::npos) << g_log;
     EXPECT_NE(g_log.find("JERR_NO_HUFF_TABLE(5)"), std::string::npos) << g_log;
+    EXPECT_NE(g_log.find("JERR_BAD_HUFF_TABLE"), std::string::npos) << g_log;
     Page got = NewPage();
     ASSERT_EQ(DecodeJPEG(v.frames[0].data(), got.data(), int32_t(v.frames[0].size())), 1);
     EXPECT_TRUE(got == want);
