@@ -13,11 +13,19 @@
 #include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
+#include "sound/sound.h"
 #include "video/aaf.h"
 #include "video/backanim.h"
 #include "video/picture.h"
 
 namespace {
+
+// Sounds without a driver: loading allocates, so a sound the player never
+// releases shows as a leak.
+WAVFILE* FakeLoad(const char*) { return new WAVFILE{}; }
+void FakeClose(WAVFILE* s) { delete s; }
+int FakeStart(WAVFILE*, int) { return 1; }
+void FakeStop(WAVFILE*, int) {}
 
 struct Harness {
     GfxInfo info{};
@@ -34,6 +42,10 @@ struct Harness {
         info.vPage = gfx_mVPage;
         image = gfx_AllocNewImg(GFX_PAGE_W, GFX_PAGE_H);
         VideoInit(320, 200);
+        LoadWave = FakeLoad;
+        CloseWave = FakeClose;
+        AddSound = QueueSound = PlaySound = FakeStart;
+        StopSound = FakeStop;
         path = "/tmp/fuzz_aaf_" + std::to_string(getpid()) + ".aaf";
     }
 };
@@ -51,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The first byte picks the video mode, out-of-range values included.
     Videomode = size ? int(int8_t(data[0])) % 6 : 1;
-    PlayAAF(h.path.c_str(), 0);
+    PlayAAF(h.path.c_str(), size > 1 ? data[1] & 1 : 0);
 
     BackAnim* a = LoadBackAnim(h.path.c_str());
     if (a) {
