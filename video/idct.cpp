@@ -110,6 +110,36 @@ void IDCT_Scalar(int32_t* block, uint8_t* out, int rowLength)
     std::memset(block, 0, 64 * sizeof *block);
 }
 
+void IDCT_RowOnly(int32_t* block, uint8_t* out, int rowLength)
+{
+    // Every column has only its first coefficient, so every workspace row
+    // is row 0 and every output row the same.
+    uint32_t w[8], o[8];
+    for (int i = 0; i < 8; ++i)
+        w[i] = uint32_t(block[i]);
+    Butterfly(w, o);
+    uint8_t row[8];
+    for (int i = 0; i < 8; ++i)
+        row[i] = Sample(o[i]);
+    for (int r = 0; r < 8; ++r)
+        std::memcpy(out + r * rowLength, row, 8);
+    std::memset(block, 0, 8 * sizeof *block);
+}
+
+void IDCT_ColumnOnly(int32_t* block, uint8_t* out, int rowLength)
+{
+    // Only column 0 has coefficients: each workspace row has only its first
+    // entry, so each output row is flat.
+    uint32_t d[8], o[8];
+    for (int r = 0; r < 8; ++r) {
+        d[r] = uint32_t(block[r * 8]);
+        block[r * 8] = 0;
+    }
+    Butterfly(d, o);
+    for (int r = 0; r < 8; ++r)
+        std::memset(out + r * rowLength, Sample(o[r]), 8);
+}
+
 void InverseDCT(const int16_t* block, uint8_t* out, int set, int rowLength)
 {
     alignas(32) int32_t dq[64];

@@ -46,6 +46,11 @@ void ChromaScalar(const uint8_t* cb, const uint8_t* cr, int16_t* outR, int16_t* 
 extern JpegRowKernels jpeg_mRows;
 
 void IDCT_Scalar(int32_t* block, uint8_t* out, int rowLength);
+// Sparse blocks, exactly as the full transform: only row 0 nonzero (all
+// eight rows come out alike), or only column 0 (each row is flat). Both
+// clear what they read.
+void IDCT_RowOnly(int32_t* block, uint8_t* out, int rowLength);
+void IDCT_ColumnOnly(int32_t* block, uint8_t* out, int rowLength);
 void IDCT_SSE2(int32_t* block, uint8_t* out, int rowLength);
 void IDCT_AVX2(int32_t* block, uint8_t* out, int rowLength);
 

@@ -433,11 +433,21 @@ int DecodeJPEG(const uint8_t* data, GfxPage* page, int32_t count)
             LoadState(jp, s);
             for (int b = 0; b < 6; ++b) {
                 const int32_t* q = mult[b];
+                uint64_t nonzero = 0;  // positions written
                 const bool ac = DecodeBlock(s, jp, jp->blockDC[b], jp->blockAC[b], jp->dcPred[jp->component[b] & 3],
-                                            [&](int k, int v) { dq[k] = int32_t(int16_t(v)) * q[k]; });
+                                            [&](int k, int v) {
+                                                dq[k] = int32_t(int16_t(v)) * q[k];
+                                                nonzero |= uint64_t(1) << k;
+                                            });
                 const int rowLength = b < 4 ? JPEG_PLANE_W : JPEG_CPLANE_W;
+                // All paths leave dq zero for the next block.
                 if (ac) {
-                    kernel(dq, out[b], rowLength);  // leaves dq zero
+                    if (!(nonzero & ~uint64_t(0xFF)))
+                        IDCT_RowOnly(dq, out[b], rowLength);
+                    else if (!(nonzero & ~uint64_t(0x0101010101010101)))
+                        IDCT_ColumnOnly(dq, out[b], rowLength);
+                    else
+                        kernel(dq, out[b], rowLength);
                 } else {
                     FillBlock(out[b], rowLength, range_limit[(dq[0] >> 5) & 1023]);
                     dq[0] = 0;
