@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "fixture_game.h"
+#include "pda/mailbox.h"
 #include "save_demo.h"
 #include "support/core_support.h"
 
@@ -51,6 +52,15 @@ protected:
 // player's own box to two recipients, one of them looking like an option.
 TEST_F(DemoMail, ReadReplyAndWriteANewMail)
 {
+    // The welcome mail as the demo delivers it: "sender|subject", then the body.
+    std::string body0;
+    std::string heading = save_e2e::FirstLine(game + "/gamedata/text/mail_welcome.txt", &body0);
+    size_t bar = heading.find('|');
+    ASSERT_NE(bar, std::string::npos) << heading;
+    std::string subject = heading.substr(bar + 1);
+    char address[TEXT_LINE];
+    ASSERT_EQ(MailBox_GetSender(address, heading.substr(0, bar).c_str()), 1);
+    std::string firstBodyLine = body0.substr(0, body0.find('\n'));
     std::string replay = std::string(save_e2e::kStart) + save_e2e::kOpenPdaOnRamp + save_e2e::kMailButton +
                          "click left 200 128\n"   // the first mail
                          "wait 300\n"
@@ -64,7 +74,7 @@ TEST_F(DemoMail, ReadReplyAndWriteANewMail)
                          "shot mail_reply.bmp\n"
                          "click left 450 365\n"   // Send
                          "wait 500\n"
-                         "expect log MAIL!!! mail -s Re: Welcome to Tarvel spaceport -- authority@port.invalid\n"
+                         "expect log MAIL!!! mail -s Re: " + subject + " -- " + address + "\n"
                          "expect log MAIL!!! mail exited with status 0\n"
                          "click left 200 88\n"    // the box chooser: Mailbox
                          "wait 300\n"
@@ -97,15 +107,18 @@ TEST_F(DemoMail, ReadReplyAndWriteANewMail)
                          save_e2e::kCloseButton + "quit\n";
     e2e::Run r = e2e::RunReplay(game, replay);
     ASSERT_EQ(r.status, 0) << r.err << r.log;
-    EXPECT_EQ(Rec(0, "args"), "-s\nRe: Welcome to Tarvel spaceport\n--\nauthority@port.invalid\n");
+    EXPECT_EQ(Rec(0, "args"), "-s\nRe: " + subject + "\n--\n" + address + "\n");
+    // The typed line, then the mail's own lines (trailing empty ones dropped).
     std::string body = Rec(0, "stdin");
-    EXPECT_EQ(body.rfind("Roger, on my way.\nPilot,\n\nwelcome to Tarvel spaceport.", 0), 0u) << body;
-    EXPECT_NE(body.find("Tarvel Port Authority\n"), std::string::npos);
+    std::string quoted = body0;
+    while (!quoted.empty() && quoted.back() == '\n')
+        quoted.pop_back();
+    EXPECT_EQ(body, "Roger, on my way.\n" + quoted + "\n");
     EXPECT_EQ(Rec(1, "args"), "-s\nHello\n--\n-x@a.invalid\ny@b.invalid\n");
     EXPECT_EQ(Rec(1, "stdin"), "Two lines\nsecond\n");
     EXPECT_FALSE(fs::exists(game + "/mailbody.tmp"));
     // Reading and answering leave the delivered mail as it was.
-    EXPECT_EQ(save_e2e::Slurp(game + "/sysmail.tmp").rfind("[MBENTRY] \"Port Authority\" <authority@port.invalid>|Welcome", 0), 0u);
+    EXPECT_EQ(save_e2e::Slurp(game + "/sysmail.tmp").rfind("[MBENTRY] " + heading + "\n" + firstBodyLine, 0), 0u);
 }
 
 TEST_F(DemoMail, CancelSendsNothing)

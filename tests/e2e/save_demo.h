@@ -16,6 +16,7 @@ inline std::string DemoDir() { return std::string(TARVEL_BINARY_DIR) + "/demo"; 
 inline bool HaveDemo()
 {
     return std::filesystem::exists(DemoDir() + "/thetarvel.rc") &&
+           std::filesystem::exists(DemoDir() + "/default.fnt") &&
            std::filesystem::exists(DemoDir() + "/gamedata/misc/pda/pdaback.jpg");
 }
 
@@ -25,6 +26,16 @@ inline std::string Slurp(const std::string& path)
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+// The first line of a text file, its line end removed.
+inline std::string FirstLine(const std::string& path, std::string* rest = nullptr)
+{
+    std::string all = Slurp(path);
+    size_t end = all.find('\n');
+    if (rest)
+        *rest = end == std::string::npos ? "" : all.substr(end + 1);
+    return all.substr(0, end);
 }
 
 // Copies the demo's game files into dir (created) with sound switched off.

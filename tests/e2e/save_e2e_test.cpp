@@ -68,7 +68,8 @@ TEST_F(DemoSave, SaveNewGameAndLoadFromTheLicenceScreen)
         EXPECT_TRUE(fs::exists(game + "/" + f)) << f;
     EXPECT_EQ(save_e2e::Slurp(game + "/slot1.sav").substr(40, 13), std::string("In the tower") + '\0');
     std::string savedMail = save_e2e::Slurp(game + "/slot1.smb");
-    EXPECT_NE(savedMail.find("[MBENTRY] \"Port Authority\""), std::string::npos);
+    std::string welcome = save_e2e::FirstLine(game + "/gamedata/text/mail_welcome.txt");
+    EXPECT_EQ(savedMail.rfind("[MBENTRY] " + welcome + "\n", 0), 0u) << savedMail;
 
     // A fresh run: the work files of the new game are replaced by the save's.
     std::string second =
