@@ -159,6 +159,10 @@ static int act_WaitSound(const char* a)
         if (gui_mQuitRequested)
             GameQuit();
         clock_SleepMs(10);
+        // The mixer plays in real time even when a replay runs on the
+        // virtual clock: wait for it for real rather than spin.
+        if (clock_IsVirtual())
+            clock_SleepRealMs(10);
     }
     return 0;
 }

@@ -43,15 +43,22 @@ int64_t clock_WallSeconds()
     return int64_t(std::time(nullptr));
 }
 
+static void clock_RealSleep(uint32_t ms)
+{
+    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+void clock_SleepRealMs(uint32_t ms) { clock_RealSleep(ms); }
+
 void clock_SleepMs(uint32_t ms)
 {
     if (clock_mVirtual) {
         clock_Advance(ms);
         return;
     }
-    timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-    }
+    clock_RealSleep(ms);
     clock_RunHook(clock_RealMillis());
 }
 

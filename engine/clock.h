@@ -12,6 +12,9 @@ uint64_t clock_Millis();
 int64_t clock_WallSeconds();
 // Sleeps for ms milliseconds (virtual: advances virtual time by ms).
 void clock_SleepMs(uint32_t ms);
+// Sleeps ms milliseconds of real time, virtual clock or not: for waits on
+// the audio thread, which always runs in real time.
+void clock_SleepRealMs(uint32_t ms);
 // Sleeps until clock_Millis() >= deadline.
 void clock_SleepUntil(uint64_t deadline);
 
