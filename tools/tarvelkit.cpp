@@ -7,7 +7,7 @@
 
 static void Usage(FILE* out)
 {
-    std::fprintf(out, "usage: tarvelkit COMMAND [ARGS...]\n\ncommands:\n");
+    std::fprintf(out, "usage: tarvelkit COMMAND [ARGS...]\n       tarvelkit --help\n\ncommands:\n");
     for (const KitCommand* c = kit_Commands(); c->name; ++c)
         std::fprintf(out, "  %-8s %s\n", c->name, c->summary);
     std::fprintf(out, "\nRun 'tarvelkit COMMAND --help' for a command's options.\n");

@@ -471,8 +471,15 @@ TEST(Lint, UsageAndHelp)
     EXPECT_EQ(Shell(kit + " lint").status, 1);
     r = Shell(kit + " lint /nonexistent/game");
     EXPECT_EQ(r.status, 1);
+    // Every subcommand is listed, and every option of the engine.
     r = Shell(kit + " --help");
-    EXPECT_NE(r.out.find("lint"), std::string::npos);
+    EXPECT_EQ(r.status, 0);
+    for (const char* command : {"font", "pack", "list", "unpack", "aaf", "lint"})
+        EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << r.out;
+    r = Shell(TARVEL_BINARY_DIR "/tarvel --help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--game DIR", "--replay FILE", "--record FILE", "--help", "--version"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
 }
 
 TEST(Lint, DemoIsClean)
