@@ -71,10 +71,20 @@ void IDCT_SSE2(int32_t* block, uint8_t* out, int rowLength)
     __m128i ws[2][8];
     const __m128i zero = _mm_setzero_si128();
     for (int h = 0; h < 2; ++h) {
+        __m128i any = zero;
         for (int r = 0; r < 8; ++r) {
             __m128i* p = reinterpret_cast<__m128i*>(block + r * 8 + 4 * h);
             ws[h][r] = _mm_load_si128(p);
             _mm_store_si128(p, zero);
+            if (r > 0)
+                any = _mm_or_si128(any, ws[h][r]);
+        }
+        // Four columns without AC terms: each is its first coefficient all
+        // the way down, exactly what the butterfly would give.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
+            for (int r = 1; r < 8; ++r)
+                ws[h][r] = ws[h][0];
+            continue;
         }
         Butterfly(ws[h]);
     }
