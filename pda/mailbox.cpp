@@ -234,6 +234,8 @@ static int mail_Run(const std::vector<std::string>& args)
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (::dup2(in, 0) < 0)
             _exit(126);
+        // The game's own descriptors (display, sound, files) stay with it.
+        ::close_range(3, ~0U, 0);
         ::execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "data/savegame.h"
@@ -232,6 +234,21 @@ TEST_F(SaveGameTest, FailedSaveKeepsThePreviousSaveLoadable)
         EXPECT_EQ(FlowData[100], 1);
         EXPECT_EQ(Slurp("notebook.tmp"), "[NBENTRY]Current Data\nold note\n");
     }
+}
+
+// Without the hook: a directory the player may not write to (root may
+// write anywhere, so this runs only for other users).
+TEST_F(SaveGameTest, ReadOnlyDirectoryKeepsTheOldSave)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only directories";
+    std::filesystem::create_directory("ro");
+    ASSERT_EQ(SaveGame("./ro/g", "old"), 1);
+    std::string sav = Slurp("ro/g.sav");
+    chmod("ro", 0555);
+    EXPECT_EQ(SaveGame("./ro/g", "new"), 0);
+    chmod("ro", 0755);
+    EXPECT_EQ(Slurp("ro/g.sav"), sav);
 }
 
 TEST_F(SaveGameTest, SaveIntoMissingDirectoryFails)
