@@ -578,7 +578,7 @@ struct Verb {
 };
 
 constexpr Verb lint_mVerbs[] = {
-    {"PDA2000", Arg::Any, 1},          {"mail_file", Arg::Text, 0},     {"note_file", Arg::Text, 0},
+    {"PDA2000", Arg::Any, 0},  // stays unless a game was loaded or started          {"mail_file", Arg::Text, 0},     {"note_file", Arg::Text, 0},
     {"switch_place", Arg::Place, 1},   {"return_place", Arg::None, 1},  {"display_textfile", Arg::Spoken, 0},
     {"list_textfile", Arg::Text, 0},   {"scroll_textfile", Arg::Text, 0}, {"start_dialogue", Arg::Dialogue, 0},
     {"say", Arg::Say, 0},              {"exit_dialogue", Arg::None, 1}, {"fade_tga", Arg::Picture, 0},
@@ -893,6 +893,8 @@ bool FiresForever(const Descriptor& d, const Verb* v)
 {
     if (d.button != 0 || !v || v->result != 0)
         return false;
+    if (v->arg == Arg::Any && strcasecmp(d.argument, "new_game") == 0)
+        return false;  // a new game leaves the place
     // The last value each variable is left with: (set, value) or (add, value).
     std::map<unsigned, std::pair<bool, unsigned>> after;
     if (v->arg == Arg::Picture)
