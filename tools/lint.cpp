@@ -574,11 +574,11 @@ enum class Arg { None, Any, Place, Dialogue, Text, Spoken, Picture, Sound, BackA
 struct Verb {
     const char* name;
     Arg arg;
-    int result;  // what DoAction answers: 0 stay, 1 leave
+    int result;  // what DoAction answers: 0 stay, 1 leave (PDA2000: stays unless a game was loaded or started)
 };
 
 constexpr Verb lint_mVerbs[] = {
-    {"PDA2000", Arg::Any, 0},  // stays unless a game was loaded or started          {"mail_file", Arg::Text, 0},     {"note_file", Arg::Text, 0},
+    {"PDA2000", Arg::Any, 0},          {"mail_file", Arg::Text, 0},     {"note_file", Arg::Text, 0},
     {"switch_place", Arg::Place, 1},   {"return_place", Arg::None, 1},  {"display_textfile", Arg::Spoken, 0},
     {"list_textfile", Arg::Text, 0},   {"scroll_textfile", Arg::Text, 0}, {"start_dialogue", Arg::Dialogue, 0},
     {"say", Arg::Say, 0},              {"exit_dialogue", Arg::None, 1}, {"fade_tga", Arg::Picture, 0},
