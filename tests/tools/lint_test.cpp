@@ -213,7 +213,21 @@ void MakeBase(const std::string& dir)
               "200:0:0:display_tga:PIC_ROOM:200:1:\n"
               "200:1:201:choose:Hello=Hello to you.|Bye=@$gamedata/sound/voice.wav@Bye.:200:2:\n"
               "200,201:2,1:0:say:Nice.:200:1:\n"
-              "200,201:2,2:0:exit_dialogue::200:0:\n");
+              "200,201:2,2:0:exit_dialogue::200:0:\n"
+              // Every other verb once, with what the place that starts the dialogue declares.
+              "200:9:0:mail_file:gamedata/text/t.txt:0:0:\n"
+              "200:9:0:NOTE_FILE:gamedata/text/t.txt:0:0:\n"
+              "200:9:0:list_textfile:gamedata/text/t.txt:0:0:\n"
+              "200:9:0:scroll_textfile:gamedata/text/t.txt:0:0:\n"
+              "200:9:0:fade_tga:PIC_ROOM:0:0:\n"
+              "200:9:0:queue_sound:SND:0:0:\n"
+              "200:9:0:stop_sound:SND:0:0:\n"
+              "200:9:0:wait_sound:SND:0:0:\n"
+              "200:9:0:loop_sound:SND:0:0:\n"
+              "200:9:0:play_back:BCK:0:0:\n"
+              "200:9:0:switch_place:exit:0:0:\n"
+              "200:9:0:PDA2000:new_game:0:0:\n"
+              "200:9:0:return_place::0:0:\n");
 }
 
 struct TempGame {
@@ -366,6 +380,12 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          "gamedata/text/t.txt:1: error:", "voice file 'gamedata/sound/voice.wav' does not exist"},
         {"missing text file", [&](const TempGame& g) { fs::remove(g.Path("gamedata/text/t.txt")); },
          "ramp.plc:7: error:", "text file 'gamedata/text/t.txt' does not exist"},
+        {"missing mail file", [&](const TempGame& g) { g.Replace("gamedata/talk.dlg", "mail_file:gamedata/text/t.txt", "mail_file:gamedata/text/m.txt"); },
+         "gamedata/talk.dlg:6: error:", "text file 'gamedata/text/m.txt' does not exist"},
+        {"missing note file", [&](const TempGame& g) { g.Replace("gamedata/talk.dlg", "NOTE_FILE:gamedata/text/t.txt", "note_file:gamedata/text/n.txt"); },
+         "gamedata/talk.dlg:7: error:", "text file 'gamedata/text/n.txt' does not exist"},
+        {"dialogue sound the place lacks", [&](const TempGame& g) { g.Replace("gamedata/talk.dlg", "wait_sound:SND", "wait_sound:SND_NONE"); },
+         "gamedata/talk.dlg:13: error:", "sound 'SND_NONE' is declared neither in this dialogue nor in every script"},
         {"choice without reply", [&](const TempGame& g) { g.Replace("gamedata/talk.dlg", "Hello=Hello to you.", "Hello"); },
          "gamedata/talk.dlg:3: error:", "choice 'Hello' has no '='"},
         {"missing key map", [&](const TempGame& g) { fs::remove(g.Path("keymap.default")); },
