@@ -8,7 +8,7 @@ kit="$1" gen="$2" out="$3"
 ttf=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 mkdir -p "$(dirname "$out")"
 if [ -x "$kit" ] && [ -f "$ttf" ] &&
-   "$kit" font build "$ttf" --name DEFAULT --size 14 -o "$out.tmp" >/dev/null 2>&1 &&
+   "$kit" font build "$ttf" --name DEFAULT --size 11 -o "$out.tmp" >/dev/null 2>&1 &&
    [ -s "$out.tmp" ]; then
   mv -f "$out.tmp" "$out"
   exit 0
