@@ -48,10 +48,50 @@ case "${1:-}" in
   test)
     need_pkgs $base_pkgs $test_pkgs
     configure_build build
-    if cmake --build build --target help | grep -q '\bdemo\b'; then
-      cmake --build build --target demo -j"$jobs" >/dev/null
+    if [ -f demo/CMakeLists.txt ]; then
+      cmake --build build --target demo -j"$jobs" >build/demo-output.txt 2>&1 ||
+        { tail -40 build/demo-output.txt; echo "run.sh: building the demo failed"; exit 1; }
     fi
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+    # The whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
+    # with LeakSanitizer on. Debug -O1 keeps the build and the run short.
+    san_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1"
+               -DTARVEL_BENCH=OFF)
+    supp="$here/tests/sanitizer"
+    if [ ! -f build-asan/CMakeCache.txt ]; then
+      cmake -S . -B build-asan "${san_flags[@]}" -DTARVEL_SANITIZE=ON >/dev/null
+    fi
+    configure_build build-asan
+    if cmake --build build-asan --target help | grep -q '\bdemo\b'; then
+      cmake --build build-asan --target demo -j"$jobs" >/dev/null
+    fi
+    (cd build-asan &&
+     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
+     LSAN_OPTIONS=suppressions="$supp/lsan.supp":print_suppressions=0 \
+     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+       ctest --output-on-failure -j"$jobs" --timeout 900)
+
+    # ThreadSanitizer: the mixer and the SDL audio driver, and a replay of
+    # the demo with sound, where the audio thread and the main thread meet.
+    if [ ! -f build-tsan/CMakeCache.txt ]; then
+      cmake -S . -B build-tsan "${san_flags[@]}" -DTARVEL_TSAN=ON >/dev/null
+    fi
+    if ! cmake --build build-tsan -j"$jobs" --target tarvel test_sound >build-tsan/build-output.txt 2>&1; then
+      grep -Ev '^\[ *[0-9]+%\]' build-tsan/build-output.txt | tail -60
+      echo "run.sh: tsan build failed"; exit 1
+    fi
+    export TSAN_OPTIONS=suppressions="$supp/tsan.supp":halt_on_error=1:second_deadlock_stack=1
+    if ! (cd build-tsan/tests && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+          ./test_sound --gtest_brief=1 >../tsan-sound.txt 2>&1); then
+      tail -80 build-tsan/tsan-sound.txt; echo "run.sh: sound tests failed under tsan"; exit 1
+    fi
+    echo "tsan: sound tests clean"
+    if [ -f build/demo/thetarvel.rc ]; then
+      TARVEL_DEMO_DIR="$here/build/demo" bash tests/shell/sound_replay.sh build-tsan "$here" || {
+        echo "run.sh: sound replay failed under tsan"; exit 1; }
+    fi
+    unset TSAN_OPTIONS
     # Fuzz targets: a few seconds each over the committed corpus.
     if command -v clang++ >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
       if [ ! -f build-fuzz/CMakeCache.txt ]; then
