@@ -87,11 +87,8 @@ TEST(JpegHuffTable, BadTablesAreRefusedAndLeftEmpty)
         LogCapture log;
         JpegHuffTable* h = c.dc ? &jpeg.dcHuff[1] : &jpeg.acHuff[1];
         std::memset(h, 0, sizeof *h);
-        int n = 0;
-        for (int l = 0; l < 16; ++l) {
+        for (int l = 0; l < 16; ++l)
             h->bits[l + 1] = c.table.bits[l];
-            n += c.table.bits[l];
-        }
         for (size_t i = 0; i < c.table.values.size() && i < 256; ++i)
             h->values[i] = c.table.values[i];
         JpegDecTable t;
