@@ -11,7 +11,7 @@ struct Huff {
     std::vector<uint8_t> values;
 };
 
-// The standard tables of the JPEG specification (Annex K).
+// The standard tables of ITU-T T.81, Annex K.
 inline Huff StdDCLuma()
 {
     return {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
