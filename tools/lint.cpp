@@ -542,6 +542,43 @@ void CheckStartup(const std::string& keymap)
         CheckPictureFile(LINT_LOADING);
 }
 
+// The settings file: keys the engine does not know are ignored by it.
+void CheckSettings()
+{
+    std::string data;
+    FILE* f = std::fopen("thetarvel.rc", "rb");
+    if (!f)
+        return;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    std::fclose(f);
+    static const char* const keys[] = {"keymap",   "backanims",   "animations",  "videomode",     "sound",      "speech",
+                                       "TarvelDir", "SoundDriver", "SoundDevice", "DisplayDriver", "DisplayArg", "scale"};
+    for (const Line& l : SplitLines(data)) {
+        size_t at = l.text.find_first_not_of(" \t");
+        if (at == std::string::npos || l.text[at] == '#')
+            continue;
+        size_t end = l.text.find_first_of(" \t=", at);
+        std::string key = l.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        bool known = false;
+        for (const char* k : keys)
+            known = known || strcasecmp(k, key.c_str()) == 0;
+        if (!known || l.text.find('=') == std::string::npos) {
+            LINT_WARN("thetarvel.rc", l.no, "%s", known ? "setting without '='; it is ignored" : ("unknown setting '" + key + "'; it is ignored").c_str());
+            continue;
+        }
+        if (strcasecmp(key.c_str(), "videomode") == 0) {
+            char value[256] = "";
+            GetConfigLine(l.text.c_str(), value);
+            long mode = std::strtol(value, nullptr, 10);
+            if (mode < 1 || mode > 4)
+                LINT_WARN("thetarvel.rc", l.no, "videomode %s is not 1 to 4; videos play as mode 1", value);
+        }
+    }
+}
+
 std::string KeymapName()
 {
     std::string name = "keymap.default";
@@ -1090,6 +1127,7 @@ int lint_Game(const char* dir, FILE* out, int* warnings)
     PackFileFlushCache();
     InitColor(65536);  // the B16 layout of the SDL display
 
+    CheckSettings();
     CheckStartup(KeymapName());
     CheckItems();
     for (const char* root : {LINT_FIRST_PLACE, LINT_NEWGAME_PLACE}) {
