@@ -1060,8 +1060,55 @@ void CheckRecords(const Script& s)
     }
 }
 
+uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// The entry names of the package index; reports what makes lookups fail.
+std::vector<std::string> ReadIndex()
+{
+    std::vector<std::string> names;
+    FILE* idx = std::fopen("gamedata.idx", "rb");
+    if (!idx)
+        return names;
+    const char* file = "gamedata.idx";
+    unsigned char head[12];
+    if (std::fread(head, 1, 12, idx) != 12 || std::memcmp(head, "ZPKG", 4) != 0) {
+        LINT_WARN(file, 0, "not a package index (no \"ZPKG\"): the engine ignores it and reads plain files only");
+        std::fclose(idx);
+        return names;
+    }
+    const uint32_t at = Le32(head + 4), n = Le32(head + 8);
+    std::string package;
+    std::set<std::string> seen;
+    unsigned char e[64];
+    if (std::fseek(idx, long(at), SEEK_SET) == 0) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (std::fread(e, 1, 64, idx) != 64) {
+                LINT_ERROR(file, 0, "the index claims %u entries but holds %u: every lookup past them fails, plain files included",
+                           unsigned(n), unsigned(i));
+                break;
+            }
+            e[55] = 0;
+            std::string name = reinterpret_cast<const char*>(e);
+            const int32_t offset = int32_t(Le32(e + 56)), size = int32_t(Le32(e + 60));
+            if (offset == -1 && size == -1) {
+                package = name;
+                if (!fs::is_regular_file(package))
+                    LINT_ERROR(file, 0, "package file '%s' is missing: none of its entries can be opened", package.c_str());
+                continue;
+            }
+            if (package.empty())
+                LINT_ERROR(file, 0, "entry '%s' comes before any package file", name.c_str());
+            else if (!seen.insert(name).second)
+                LINT_WARN(file, 0, "entry '%s' is listed twice; the first one is used", name.c_str());
+            names.push_back(name);
+        }
+    }
+    std::fclose(idx);
+    return names;
+}
+
 // Every place and dialogue file of the game, loose or in the index.
-std::set<std::string> AllScripts()
+std::set<std::string> AllScripts(const std::vector<std::string>& indexed)
 {
     std::set<std::string> out;
     auto take = [&](const std::string& name) {
@@ -1073,21 +1120,8 @@ std::set<std::string> AllScripts()
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec))
             take(it->path().lexically_relative(".").generic_string());
-    FILE* idx = std::fopen("gamedata.idx", "rb");
-    if (idx) {
-        unsigned char head[12];
-        if (std::fread(head, 1, 12, idx) == 12 && std::memcmp(head, "ZPKG", 4) == 0) {
-            uint32_t at = head[4] | head[5] << 8 | head[6] << 16 | uint32_t(head[7]) << 24;
-            uint32_t n = head[8] | head[9] << 8 | head[10] << 16 | uint32_t(head[11]) << 24;
-            unsigned char e[64];
-            if (std::fseek(idx, long(at), SEEK_SET) == 0)
-                for (uint32_t i = 0; i < n && std::fread(e, 1, 64, idx) == 64; ++i) {
-                    e[55] = 0;
-                    take(reinterpret_cast<const char*>(e));
-                }
-        }
-        std::fclose(idx);
-    }
+    for (const std::string& name : indexed)
+        take(name);
     return out;
 }
 
@@ -1127,6 +1161,7 @@ int lint_Game(const char* dir, FILE* out, int* warnings)
     PackFileFlushCache();
     InitColor(65536);  // the B16 layout of the SDL display
 
+    const std::vector<std::string> indexed = ReadIndex();
     CheckSettings();
     CheckStartup(KeymapName());
     CheckItems();
@@ -1143,7 +1178,7 @@ int lint_Game(const char* dir, FILE* out, int* warnings)
     }
     for (const auto& [path, s] : lint_mScripts)
         CheckRecords(s);
-    for (const std::string& path : AllScripts())
+    for (const std::string& path : AllScripts(indexed))
         if (!lint_mScripts.count(path))
             LINT_WARN(path, 0, "%s", path.ends_with(".plc") ? "no one can reach this place" : "no one starts this dialogue");
 

@@ -482,6 +482,17 @@ TEST(Lint, PackedGameIsReadThroughTheIndex)
     EXPECT_NE(r.out.find("licence.plc:5: error: place 'gamedata/scenes/spaceport/ramp/rump.plc' does not exist"),
               std::string::npos)
         << r.out;
+    // A package file gone: its entries cannot be opened.
+    fs::remove(packed + "/gamedata.pak");
+    r = Shell(kit + " lint " + packed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("gamedata.idx:0: error: package file 'gamedata.pak' is missing"), std::string::npos) << r.out;
+    // An index that claims more entries than it holds.
+    std::string idx = Read(packed + "/gamedata.idx");
+    idx[8] = char(200);
+    WriteFile(packed + "/gamedata.idx", idx);
+    r = Shell(kit + " lint " + packed);
+    EXPECT_NE(r.out.find("gamedata.idx:0: error: the index claims 200 entries"), std::string::npos) << r.out;
     fs::remove_all(packed);
 }
 
