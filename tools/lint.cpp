@@ -185,6 +185,9 @@ void CheckPictureFile(const std::string& path)
     GfxImg* img = LoadJPEG(path.c_str());
     if (img) {
         gfx_FreeImg(img);
+        // The library completes a damaged picture on its own and says so.
+        if (!lint_mLastLog.empty())
+            LINT_WARN(path, 0, "picture decodes with a warning: %s", lint_mLastLog.c_str());
         return;
     }
     LINT_ERROR(path, 0, "picture does not decode%s%s", lint_mLastLog.empty() ? "" : ": ", lint_mLastLog.c_str());

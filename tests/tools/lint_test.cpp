@@ -317,6 +317,12 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          "ramp.plc:4: error:", "item 'lamp' is not in gamedata/items.dat"},
         {"picture that does not decode", [&](const TempGame& g) { WriteFile(g.Path("gamedata/pics/room.jpg"), "not a jpeg"); },
          "gamedata/pics/room.jpg:0: error:", "picture does not decode"},
+        {"truncated picture",
+         [&](const TempGame& g) {
+             std::string jpg = Read(g.Path("gamedata/pics/room.jpg"));
+             WriteFile(g.Path("gamedata/pics/room.jpg"), jpg.substr(0, jpg.size() * 2 / 3));
+         },
+         "gamedata/pics/room.jpg:0: warning:", "picture decodes with a warning"},
         {"missing picture", [&](const TempGame& g) { g.Replace(ramp, "!gamedata/pics/room.jpg", "!gamedata/pics/rom.jpg"); },
          "ramp.plc:1: error:", "picture 'gamedata/pics/rom.jpg' does not exist"},
         {"sound that is not WAV", [&](const TempGame& g) { WriteFile(g.Path("gamedata/sound/s.wav"), "RIFF....WAVEdata"); },
