@@ -568,6 +568,10 @@ void CheckSettings()
         bool known = false;
         for (const char* k : keys)
             known = known || strcasecmp(k, key.c_str()) == 0;
+        if (known && at != 0) {
+            LINT_WARN("thetarvel.rc", l.no, "setting '%s' does not start the line; the engine ignores it", key.c_str());
+            continue;
+        }
         if (!known || l.text.find('=') == std::string::npos) {
             LINT_WARN("thetarvel.rc", l.no, "%s", known ? "setting without '='; it is ignored" : ("unknown setting '" + key + "'; it is ignored").c_str());
             continue;
@@ -590,11 +594,8 @@ std::string KeymapName()
         return name;
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
-        const char* k = line + std::strspn(line, " \t");
-        if (strncasecmp(k, "keymap", 6) != 0)
-            continue;
-        const char* after = k + 6 + std::strspn(k + 6, " \t");
-        if (*after != '=')
+        // As the engine reads it: the key starts the line.
+        if (strncasecmp(line, "keymap", 6) != 0 || !std::strchr(" \t=", line[6]) || line[6] == '\0')
             continue;
         char value[256] = "";
         GetConfigLine(line, value);

@@ -443,6 +443,8 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          "ramp.plc:12: warning:", "assigning to variable 0"},
         {"unknown setting", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "# settings\nsound = yes\nsounds = no\n"); },
          "thetarvel.rc:3: warning:", "unknown setting 'sounds'"},
+        {"indented setting", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "  keymap = keys.map\n"); },
+         "thetarvel.rc:1: warning:", "setting 'keymap' does not start the line; the engine ignores it"},
         {"video mode out of range", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "videomode = 7\n"); },
          "thetarvel.rc:1: warning:", "videomode 7 is not 1 to 4"},
         {"not a number", [&](const TempGame& g) { g.Replace(ramp, "0:0:610:10:700", "0:0:610:ten:700"); },
