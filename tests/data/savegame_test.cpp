@@ -37,7 +37,8 @@ std::vector<std::string> Listing()
     std::vector<std::string> out;
     for (auto& e : std::filesystem::directory_iterator(".")) {
         std::string n = e.path().filename().string();
-        if (n != "tarvel.log")
+        // Log files of whichever test named the log last are not saves.
+        if (n.size() < 4 || n.compare(n.size() - 4, 4, ".log") != 0)
             out.push_back(n);
     }
     std::sort(out.begin(), out.end());
