@@ -757,6 +757,9 @@ void ReadScript(Script& s)
                 LINT_ERROR(s.path, l.no, "resource line without a name after ':'");
                 continue;
             }
+            if (name.size() > 19)
+                LINT_WARN(s.path, l.no, "resource names are significant to 19 characters: '%s' is known as '%s'",
+                          name.c_str(), name.substr(0, 19).c_str());
             int type = marker == '!' ? RES_PICTURE : marker == '%' ? RES_BACKANIM : marker == '*' ? RES_ITEMS : RES_SOUND;
             if (auto it = s.res.find(name); it != s.res.end())
                 LINT_WARN(s.path, l.no, "resource name '%s' is already declared on line %d", name.c_str(), it->second.line);

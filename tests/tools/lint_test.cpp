@@ -445,6 +445,11 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          "thetarvel.rc:3: warning:", "unknown setting 'sounds'"},
         {"indented setting", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "  keymap = keys.map\n"); },
          "thetarvel.rc:1: warning:", "setting 'keymap' does not start the line; the engine ignores it"},
+        {"long resource name",
+         [&](const TempGame& g) {
+             g.Replace(ramp, "$gamedata/sound/s.wav:SND\n", "$gamedata/sound/s.wav:SND\n$gamedata/sound/s.wav:SND_A_VERY_LONG_NAME\n");
+         },
+         "ramp.plc:3: warning:", "'SND_A_VERY_LONG_NAME' is known as 'SND_A_VERY_LONG_NAM'"},
         {"video mode out of range", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "videomode = 7\n"); },
          "thetarvel.rc:1: warning:", "videomode 7 is not 1 to 4"},
         {"not a number", [&](const TempGame& g) { g.Replace(ramp, "0:0:610:10:700", "0:0:610:ten:700"); },
