@@ -66,7 +66,11 @@ case "${1:-}" in
     if cmake --build build-asan --target help | grep -q '\bdemo\b'; then
       cmake --build build-asan --target demo -j"$jobs" >/dev/null
     fi
+    # The software renderer keeps Mesa out of the real-window tests: SDL
+    # unloads the GL driver at exit, which would turn the driver's own
+    # allocations into false leaks without a module name to suppress.
     (cd build-asan &&
+     SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
      ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
      LSAN_OPTIONS=suppressions="$supp/lsan.supp":print_suppressions=0 \
      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -103,7 +107,7 @@ case "${1:-}" in
       for f in build-fuzz/fuzz/fuzz_*; do
         [ -x "$f" ] || continue
         n=$(basename "$f"); n=${n#fuzz_}
-        corpus="fuzz/corpus/$n"; mkdir -p "$corpus"
+        corpus="$here/fuzz/corpus/$n"; mkdir -p "$corpus"
         work=$(mktemp -d)
         if "$f" -max_total_time=4 -timeout=10 -rss_limit_mb=2048 "$work" "$corpus" >"$work.log" 2>&1; then
           echo "fuzz $n: ok ($(grep -o 'Done [0-9]* runs' "$work.log" | tail -1))"

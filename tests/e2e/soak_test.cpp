@@ -1,6 +1,6 @@
 // A long walk through the demo: thousands of place visits on the virtual
-// clock (pictures, ambient loops, background animations, a short video
-// between visits). Memory must not creep: the resident size after the run
+// clock (pictures, ambient loops, background animations, a short video,
+// the PDA, a saved game loaded again and again). Memory must not creep: the resident size after the run
 // stays within 2 MB of what it was after the first hundred visits, and in
 // sanitizer builds LeakSanitizer must find nothing at exit.
 //
@@ -65,6 +65,8 @@ struct SoakReplay {
     }
 };
 
+const char* kPda = "gamedata/misc/pda/pda.plc";
+
 SoakReplay MakeReplay(int total, const std::string& fifo)
 {
     SoakReplay r;
@@ -81,9 +83,16 @@ SoakReplay MakeReplay(int total, const std::string& fifo)
     r.Line("click left 460 380\nwait 800\nclick left 460 380\nwait 800\nclick left 320 240\nwait 800");
     r.Line("expect var 110 1");
     r.Go(320, 200, kRamp);
+    // A saved game of this state, loaded again and again below.
+    r.Go(207, 444, kPda);
+    r.Line("click left 388 419\nwait 500\nclick left 313 120\nwait 500");
+    r.Line("click left 300 322\ntype soak\nclick left 500 200");
+    r.Line("click left 300 342\ntype Soak\nclick left 500 200");
+    r.Line("click left 430 208\nwait 500\nexpect log GIO! Game saved to ./soak.sav");
+    r.Go(456, 419, kRamp);  // the PDA's close button
     bool marked100 = false;
     int nextThousand = 1000;
-    while (r.visits < total) {
+    for (int round = 0; r.visits < total; ++round) {
         // A short video on the ramp (the beacon's animation file played
         // full screen, bound to the v key for this run).
         r.Line("key v\nwait 20000\nexpect var 65534 0");
@@ -91,6 +100,18 @@ SoakReplay MakeReplay(int total, const std::string& fifo)
         r.Go(50, 300, kRamp);
         r.Go(345, 350, kCargo);
         r.Go(320, 200, kRamp);
+        // The PDA opened and closed.
+        r.Go(207, 444, kPda);
+        r.Go(456, 419, kRamp);
+        // Every other round: load the saved game from the tower's PDA.
+        if (round % 2 == 1) {
+            r.Go(115, 440, kControl);
+            r.Go(605, 448, kPda);
+            r.Line("click left 388 419\nwait 500\nclick left 253 120\nwait 500");
+            r.Line("click left 200 90\nwait 300");
+            r.Go(430, 208, kRamp);
+            r.Line("expect var 110 1\nexpect var 101 2");
+        }
         if (!marked100 && r.visits >= 100) {
             r.Mark();
             marked100 = true;
@@ -166,6 +187,7 @@ TEST(Soak, ThousandsOfVisitsKeepMemoryFlat)
     EXPECT_EQ(status.load(), 0) << e2e::ReadText(c.out) << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     ASSERT_EQ(rss.size(), rp.marks.size()) << "the run ended before its last marker\n" << e2e::ReadText(c.out);
     EXPECT_NE(log.find("main(): returning 0"), std::string::npos);
+    EXPECT_NE(log.find("GIO! Game loaded from ./soak.sav"), std::string::npos);
     // Sanitizer run-times hold freed memory back in quarantine, so only a
     // plain build says anything about the resident size.
     if (!SOAK_SANITIZED) {
