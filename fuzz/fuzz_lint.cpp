@@ -1,7 +1,7 @@
 // The game checker on arbitrary game files: the first byte picks the file the
 // input replaces in a small game made once (a place, a dialogue, a
-// background animation, a video, the items file, the key map or a spoken
-// text file), the rest is its content. The checker is a tool, not a library,
+// background animation, a video, the items file, the key map, a spoken text
+// file, the settings or a package index), the rest is its content. The checker is a tool, not a library,
 // so its source is compiled in here.
 #include <unistd.h>
 
@@ -28,7 +28,7 @@ void FuzzPut(const std::string& name, const std::string& bytes)
 
 const char* const fuzz_mFiles[] = {
     "gamedata/misc/licence/licence.plc", "gamedata/talk.dlg", "gamedata/anim.aaf", "gamedata/v.aaf",
-    "gamedata/items.dat", "keymap.default", "gamedata/t.txt",
+    "gamedata/items.dat", "keymap.default", "gamedata/t.txt", "thetarvel.rc", "gamedata.idx",
 };
 
 void FuzzBase()
@@ -44,6 +44,8 @@ void FuzzBase()
     FuzzPut("gamedata/anim.aaf", "ZAAF0000");
     FuzzPut("gamedata/v.aaf", "ZAAF0000");
     FuzzPut("gamedata/t.txt", "@$x.wav@hi\n");
+    FuzzPut("thetarvel.rc", "keymap = keymap.default\nvideomode = 2\n");
+    std::filesystem::remove(fuzz_mDir + "/gamedata.idx");
 }
 
 } // namespace
