@@ -407,7 +407,10 @@ static void game_Usage(FILE* f)
                  "usage: tarvel [--game DIR] [--replay FILE] [--record FILE] [--help] [--version]\n"
                  "  --game DIR      run the game in DIR (thetarvel.rc and tarvel.log are found there)\n"
                  "  --replay FILE   play the input commands of FILE on a virtual clock\n"
-                 "  --record FILE   write the player's input to FILE in the replay format\n");
+                 "  --record FILE   write the player's input to FILE in the replay format\n"
+                 "  --help          show this help and exit\n"
+                 "  --version       show the engine version and exit\n"
+                 "Without options the game in the current directory is played.\n");
 }
 
 // A path given on the command line, taken from the directory tarvel was
