@@ -112,7 +112,7 @@ protected:
     }
 };
 
-TEST_F(SignalInModal, TextScreenDialogueMenuAndVideo)
+TEST_F(SignalInModal, TextScreensDialogueMenuAndVideo)
 {
     struct Case {
         const char* screen;
@@ -122,6 +122,8 @@ TEST_F(SignalInModal, TextScreenDialogueMenuAndVideo)
         {"text screen", "list_textfile:gamedata/long.txt"},
         {"dialogue menu", "start_dialogue:gamedata/talk.dlg"},
         {"video", "play_anim:gamedata/long.aaf"},
+        {"spoken line", "say:A line that waits for a click.|And a second one."},
+        {"scrolling text", "scroll_textfile:gamedata/long.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen);
