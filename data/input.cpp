@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/config.h"
+#include "data/items.h"
 #include "data/pack.h"
 #include "engine/clock.h"
 #include "engine/flow.h"
@@ -253,7 +254,12 @@ static void input_IdlePass(uint64_t now)
         // A frame that fell due is drawn into the background and copied to the page.
         if (BackAnim_NextDue() <= now)
             force = true;
+        const uint32_t copies = BackAnim_Copies();
         PutBackAnim(sbuffer);
+        // The save image holds the background without the items: a frame
+        // copied onto the page would make them vanish, so they go back on.
+        if (BackAnim_Copies() != copies)
+            ItemDraw(static_cast<Item**>(GetResource("items")));
     }
     UpdateDescriptor(EnableBackAnims);
     if (game_mLabelsChanged) {

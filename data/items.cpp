@@ -232,7 +232,7 @@ Item** ItemLoad(const char* names)
     return list;
 }
 
-int ItemDisplay(Item** list)
+int ItemDraw(Item** list)
 {
     if (!list)
         return 0;
@@ -246,6 +246,13 @@ int ItemDisplay(Item** list)
             continue;
         gfx_DisplayImg(it->x1, it->y1, it->pictures[state]);
     }
+    return 1;
+}
+
+int ItemDisplay(Item** list)
+{
+    if (!ItemDraw(list))
+        return 0;
     if (gfx_BlitP && gfx_mVPage)
         gfx_BlitP(gfx_mVPage);
     return 1;

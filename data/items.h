@@ -31,6 +31,9 @@ void ItemReset();
 // names: the path part of a place script's "*" line, item names split at ",".
 Item** ItemLoad(const char* names);
 int ItemDisplay(Item** list);
+// Draws the items of the list that lie in the place, without showing the
+// page; 0 for a missing list, else 1.
+int ItemDraw(Item** list);
 int ItemFreeData(Item** list);
 void ItemFree();
 void ItemGetReset();

@@ -154,6 +154,10 @@ int StartBackAnim(BackAnim* anim, int loop)
     return 1;
 }
 
+static uint32_t backanim_mCopies = 0;
+
+uint32_t BackAnim_Copies() { return backanim_mCopies; }
+
 int PutBackAnim(GfxImg* image)
 {
     bool changed = false;
@@ -168,8 +172,10 @@ int PutBackAnim(GfxImg* image)
         if (backanim_Step(a, image))
             changed = true;
     }
-    if (changed && image)
+    if (changed && image) {
         gfx_DisplayImg(0, 0, image);
+        ++backanim_mCopies;
+    }
     return 1;
 }
 

@@ -39,6 +39,10 @@ int CloseBackAnim(BackAnim* anim);
 // Clock time of the next frame of any running animation; UINT64_MAX when
 // none runs.
 uint64_t BackAnim_NextDue();
+// Counts the copies of the save image onto the page made by PutBackAnim, so a
+// caller can tell that the page was just overwritten (items drawn over the
+// background must then be drawn again).
+uint32_t BackAnim_Copies();
 
 // Whether the shared frame buffer exists (it does while any slot is taken).
 bool backanim_HasBuffer();

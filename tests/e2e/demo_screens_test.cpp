@@ -1,0 +1,188 @@
+// What the player sees in the demo, checked on screen shots of real runs:
+// the take-off video in each of the four video modes, and items that stay
+// in view while a background animation runs in their place.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+#include "fixture_game.h"
+#include "support/core_support.h"
+
+namespace {
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;  // 0xRRGGBB, top row first
+    uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+uint32_t Le32(const std::string& d, size_t at)
+{
+    return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
+           uint32_t(uint8_t(d[at + 3])) << 24;
+}
+
+// The 24-bit bottom-up BMP that the replay's "shot" writes.
+bool ReadShot(const std::string& path, Shot* s)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::string d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (d.size() < 54 || d[0] != 'B' || d[1] != 'M')
+        return false;
+    s->w = int(Le32(d, 18));
+    s->h = int(Le32(d, 22));
+    const size_t off = Le32(d, 10), row = (size_t(s->w) * 3 + 3) & ~size_t(3);
+    if (s->w <= 0 || s->h <= 0 || d.size() < off + row * size_t(s->h))
+        return false;
+    s->px.resize(size_t(s->w) * size_t(s->h));
+    for (int y = 0; y < s->h; ++y) {
+        const size_t r = off + row * size_t(s->h - 1 - y);
+        for (int x = 0; x < s->w; ++x) {
+            const size_t p = r + size_t(x) * 3;
+            s->px[size_t(y) * size_t(s->w) + size_t(x)] =
+                uint32_t(uint8_t(d[p + 2])) << 16 | uint32_t(uint8_t(d[p + 1])) << 8 | uint32_t(uint8_t(d[p]));
+        }
+    }
+    return true;
+}
+
+int LitInRow(const Shot& s, int y)
+{
+    int n = 0;
+    for (int x = 0; x < s.w; ++x)
+        n += s.At(x, y) != 0;
+    return n;
+}
+
+// Replaces the first line of path that starts with prefix by line + "\n" +
+// the old line (line goes in before it); false when no line matches.
+bool InsertBefore(const std::string& path, const std::string& prefix, const std::string& line)
+{
+    std::string text = e2e::ReadText(path);
+    size_t at = text.rfind("\n" + prefix);
+    if (at == std::string::npos)
+        return false;
+    text.insert(at + 1, line + "\n");
+    std::ofstream(path, std::ios::binary) << text;
+    return true;
+}
+
+class DemoScreens : public ::testing::Test {
+protected:
+    core_test::ScratchDir scratch;
+    std::string game;
+    void SetUp() override
+    {
+        if (!e2e::HaveDemo())
+            GTEST_SKIP() << "demo or tarvel not built: " << e2e::DemoDir();
+        game = scratch.path + "/game";
+        e2e::CopyDemo(game);
+        e2e::SetSetting(game, "sound", "no");
+        e2e::SetSetting(game, "speech", "1");
+    }
+};
+
+// The take-off (320 x 200 frames) shown from the licence screen in each
+// mode: mode 1 centred at its own size, the others doubled to fill
+// 640 x 400 from row 40; mode 2 repeats each pixel in a 2 x 2 block, mode 3
+// leaves every second line black, mode 4 smooths the doubled picture.
+TEST_F(DemoScreens, TakeOffVideoInEachVideoMode)
+{
+    if (!std::ifstream(game + "/gamedata/video/takeoff.aaf"))
+        GTEST_SKIP() << "the demo was built without its video";
+    const std::string licence = game + "/gamedata/misc/licence/licence.plc";
+    ASSERT_TRUE(InsertBefore(licence, "# The buttons", "199:0:0:0:1023:767:0:play_anim:gamedata/video/takeoff.aaf:199:1::0::"));
+    for (int mode = 1; mode <= 4; ++mode) {
+        SCOPED_TRACE("videomode " + std::to_string(mode));
+        e2e::SetSetting(game, "videomode", std::to_string(mode));
+        const std::string bmp = scratch.path + "/mode" + std::to_string(mode) + ".bmp";
+        e2e::Run r = e2e::RunReplay(game, "wait 2500\nshot " + bmp + "\nexpect var 199 0\n");
+        ASSERT_EQ(r.status, 0) << r.err << r.log;
+        Shot s;
+        ASSERT_TRUE(ReadShot(bmp, &s));
+        ASSERT_EQ(s.w, 640);
+        ASSERT_EQ(s.h, 480);
+        const int top = mode == 1 ? 140 : 40, bottom = mode == 1 ? 339 : 439;
+        const int left = mode == 1 ? 160 : 0, right = mode == 1 ? 479 : 639;
+        for (int y = 0; y < 480; ++y) {
+            const int lit = LitInRow(s, y);
+            if (y < top || y > bottom)
+                ASSERT_EQ(lit, 0) << "row " << y << " lies outside the picture";
+            else if (mode == 3 && (y - top) % 2 == 1)
+                ASSERT_EQ(lit, 0) << "interlaced row " << y << " is left out";
+            else
+                ASSERT_GT(lit, (right - left + 1) / 2) << "row " << y << " of the picture";
+        }
+        for (int y = top; y <= bottom; y += 2) {
+            if (left > 0) {
+                ASSERT_EQ(s.At(left - 1, y), 0u) << "left of the picture, row " << y;
+                ASSERT_EQ(s.At(right + 1, y), 0u) << "right of the picture, row " << y;
+            }
+            ASSERT_NE(s.At(left, y), 0u) << "left column of the picture, row " << y;
+            ASSERT_NE(s.At(right, y), 0u) << "right column of the picture, row " << y;
+        }
+        if (mode == 1)
+            continue;
+        int blocks = 0, same = 0;
+        for (int y = 40; y < 440; y += 2)
+            for (int x = 0; x < 640; x += 2) {
+                ++blocks;
+                uint32_t p = s.At(x, y);
+                same += p == s.At(x + 1, y) && (mode == 3 || (p == s.At(x, y + 1) && p == s.At(x + 1, y + 1)));
+            }
+        if (mode == 2 || mode == 3)
+            EXPECT_EQ(same, blocks) << "a doubled picture repeats each pixel";
+        else
+            EXPECT_LT(same, blocks * 9 / 10) << "the interpolated picture is smoothed";
+    }
+}
+
+// The cargo bay with the control room's lights running in it: every frame
+// copies the background (kept without items) onto the page, yet the blue
+// crate, an item, must stay as it was drawn on entering. The reference is
+// the same place with background animations switched off.
+TEST_F(DemoScreens, ItemsStayInViewWhileABackgroundAnimationRuns)
+{
+    const std::string cargo = game + "/gamedata/scenes/spaceport/cargo/cargo.plc";
+    ASSERT_TRUE(InsertBefore(cargo, "*Keycard", "%gamedata/scenes/spaceport/control/lights.aaf:BCK_LIGHTS"));
+    ASSERT_TRUE(InsertBefore(cargo, "# Hot spots", "199:0:0:0:1023:767:0:loop_back:BCK_LIGHTS:199:1::0::"));
+    const std::string walk = "wait 1500\n"
+                             "click left 320 266\n"  // New game
+                             "wait 1500\n"
+                             "click left 320 240\n"  // the two lines of the introduction
+                             "wait 500\n"
+                             "click left 320 240\n"
+                             "wait 500\n"
+                             "click left 345 350\n"  // Cargo bay 3
+                             "wait 1500\n"
+                             "expect place gamedata/scenes/spaceport/cargo/cargo.plc\n"
+                             "move 600 100\n"
+                             "wait 2000\n";
+    std::array<Shot, 2> shots;
+    for (int anims = 0; anims < 2; ++anims) {
+        e2e::SetSetting(game, "backanims", anims ? "yes" : "no");
+        const std::string bmp = scratch.path + "/cargo" + std::to_string(anims) + ".bmp";
+        e2e::Run r = e2e::RunReplay(game, walk + "shot " + bmp + "\nexpect var 111 1\n");
+        ASSERT_EQ(r.status, 0) << r.err << r.log;
+        ASSERT_TRUE(ReadShot(bmp, &shots[size_t(anims)]));
+    }
+    int differ = 0;
+    for (int y = 286; y < 430; ++y)
+        for (int x = 400; x < 520; ++x)
+            differ += shots[0].At(x, y) != shots[1].At(x, y);
+    EXPECT_EQ(differ, 0) << "pixels of the closed crate lost under the animation";
+    // The lights did change the picture where they run.
+    int lights = 0;
+    for (int y = 352; y < 384; ++y)
+        for (int x = 40; x < 280; ++x)
+            lights += shots[0].At(x, y) != shots[1].At(x, y);
+    EXPECT_GT(lights, 0);
+}
+
+} // namespace
