@@ -326,10 +326,22 @@ TextFile ItemGetDesc(int n, char* picture, char* title)
     std::fseek(pf->file, found->descOffset, SEEK_SET);
     while (lines < 254 && PackFileGets(line, sizeof line, pf) && line[0] != '[')
         ++lines;
-    TextFile text = AllocTextFile(lines);
+    // The text module's layout (calloc'd slots, 256-byte lines; FreeTextFile
+    // releases it), allocated here for the items' own messages.
+    TextFile text = static_cast<TextFile>(std::calloc(size_t(lines) + 1, sizeof(char*)));
     if (!text) {
+        GLogging(LOG_ERR, "ITM! Cannot allocate text array.\n");
         PackFileClose(pf);
         return nullptr;
+    }
+    for (int i = 0; i < lines; ++i) {
+        text[i] = static_cast<char*>(std::calloc(1, TEXT_LINE));
+        if (!text[i]) {
+            GLogging(LOG_ERR, "ITM! Cannot allocate text buffer.\n");
+            FreeTextFile(text);
+            PackFileClose(pf);
+            return nullptr;
+        }
     }
     std::fseek(pf->file, found->descOffset, SEEK_SET);
     for (int i = 0; i < lines; ++i) {
