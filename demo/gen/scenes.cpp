@@ -511,7 +511,10 @@ void Crate(Canvas& c, float x, float y, float w, float h, float depth, Rgb tone)
 // The small crate that holds the keycard: lid closed, open and empty, or open with the card.
 void ItemCrate(Canvas& c, int state)
 {
-    const float x = 410, y = 352, w = 96, h = 70, d = 16;
+    // Everything that differs between the states (the open lid reaches
+    // x + w + d + 4) must lie inside the item's rectangle, 400,286-520,430:
+    // what sticks out comes from the background and stays in every state.
+    const float x = 402, y = 352, w = 96, h = 70, d = 16;
     Rgb tone = hex(0x4a6a8a);
     FillEllipse(c, x + w / 2 + 8, y + h + 2, 70, 10, hex(0x000000), 0.45f);
     FillRect(c, x, y, x + w, y + h, tone);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "engine_process.h"
 #include "fixture_game.h"
 #include "support/core_support.h"
+#include "video/picture.h"
 
 namespace {
 
@@ -183,6 +185,42 @@ TEST_F(DemoScreens, ItemsStayInViewWhileABackgroundAnimationRuns)
         for (int x = 40; x < 280; ++x)
             lights += shots[0].At(x, y) != shots[1].At(x, y);
     EXPECT_GT(lights, 0);
+}
+
+// An item's state pictures are whole-screen pictures of which only the
+// item's rectangle is cut out: anything they change outside it (a lid that
+// sticks out) is never drawn, and the background's own version shows in
+// every state instead. The keycard's crate must change only inside
+// 400,286-520,430 against the open, empty crate of the background.
+TEST(DemoPictures, KeycardStatesChangeOnlyInsideTheItemsRectangle)
+{
+    if (!e2e::HaveDemo())
+        GTEST_SKIP() << "demo not built: " << e2e::DemoDir();
+    InitColor(65536);
+    const std::string dir = e2e::DemoDir() + "/gamedata/scenes/spaceport/cargo/";
+    GfxImg* back = LoadJPEG((dir + "cargo.jpg").c_str());
+    ASSERT_NE(back, nullptr);
+    for (const char* state : {"keycard_1.jpg", "keycard_2.jpg"}) {
+        SCOPED_TRACE(state);
+        GfxImg* pic = LoadJPEG((dir + state).c_str());
+        ASSERT_NE(pic, nullptr);
+        ASSERT_EQ(pic->width, back->width);
+        ASSERT_EQ(pic->height, back->height);
+        int outside = 0;
+        for (int y = 0; y < pic->height; ++y)
+            for (int x = 0; x < pic->width; ++x) {
+                if (x >= 400 && x < 520 && y >= 286 && y < 430)
+                    continue;
+                const B16 a = pic->pixels[y * pic->width + x], b = back->pixels[y * back->width + x];
+                // 5-6-5 fields; small differences are the JPEG's own noise.
+                const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                          db = std::abs((a & 31) - (b & 31));
+                outside += dr > 5 || dg > 10 || db > 5;
+            }
+        EXPECT_EQ(outside, 0) << "pixels changed outside the item's rectangle";
+        gfx_FreeImg(pic);
+    }
+    gfx_FreeImg(back);
 }
 
 } // namespace
