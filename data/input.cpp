@@ -152,8 +152,14 @@ int InitInput()
             GLogging(LOG_ERR, "INP! Error loading %s.\n", p.file);
             return 0;
         }
-        mouse_SetPointer(p.slot, img);
         AddResource(p.name, img, RES_PICTURE);
+        // The mouse layer keeps the picture: hand it what the registry keeps
+        // and hold that entry, so that no script's picture of the same name
+        // frees it under the pointer.
+        if (auto* kept = static_cast<GfxImg*>(GetResourceOfType(p.name, RES_PICTURE)))
+            img = kept;
+        ResourceHold(p.name);
+        mouse_SetPointer(p.slot, img);
         if (img->width > w)
             w = img->width;
         if (img->height > h)
@@ -164,8 +170,11 @@ int InitInput()
         GLogging(LOG_ERR, "INP! Error creating backsave image.\n");
         return 0;
     }
-    mouse_SetPointer(8, save);
     AddResource("PBACKSAVE", save, RES_PICTURE);
+    if (auto* kept = static_cast<GfxImg*>(GetResourceOfType("PBACKSAVE", RES_PICTURE)))
+        save = kept;
+    ResourceHold("PBACKSAVE");
+    mouse_SetPointer(8, save);
     return 1;
 }
 
@@ -259,7 +268,7 @@ static void input_IdlePass(uint64_t now)
         // The save image holds the background without the items: a frame
         // copied onto the page would make them vanish, so they go back on.
         if (BackAnim_Copies() != copies)
-            ItemDraw(static_cast<Item**>(GetResource("items")));
+            ItemDraw(static_cast<Item**>(GetResourceOfType("items", RES_ITEMS)));
     }
     UpdateDescriptor(EnableBackAnims);
     if (game_mLabelsChanged) {

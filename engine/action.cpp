@@ -20,13 +20,19 @@
 #include "video/aaf.h"
 #include "video/backanim.h"
 
-// A named resource the verb needs; a missing one is logged and the verb skipped.
-static void* act_Resource(const char* verb, const char* name)
+// A named resource the verb needs; a missing one is logged and the verb
+// skipped. Any name may be given to any kind of resource, so one of another
+// kind is skipped too rather than handed on as the wrong object.
+static void* act_Resource(const char* verb, const char* name, int type)
 {
-    void* object = GetResource(name);
-    if (!object)
+    void* object = GetResourceOfType(name, type);
+    if (object)
+        return object;
+    if (ResourceHasOtherType(name, type))
+        GLogging(LOG_ERR, "PLC! %s: resource '%s' is of another kind; skipped.\n", verb, name);
+    else
         GLogging(LOG_ERR, "PLC! %s: no resource '%s'; skipped.\n", verb, name);
-    return object;
+    return nullptr;
 }
 
 static void act_Copy(char* dst, const char* src)
@@ -102,7 +108,7 @@ static int act_ExitDialogue(const char*) { return 1; }
 
 static int act_DisplayTga(const char* arg)
 {
-    auto* pic = static_cast<GfxImg*>(act_Resource("display_tga", arg));
+    auto* pic = static_cast<GfxImg*>(act_Resource("display_tga", arg, RES_PICTURE));
     if (!pic)
         return 0;
     gfx_DisplayImg(0, 0, pic);
@@ -113,7 +119,7 @@ static int act_DisplayTga(const char* arg)
     // The saved background is the picture without the items.
     if (sbuffer)
         gfx_SaveImg(sbuffer, 0, 0);
-    if (!ItemDisplay(static_cast<Item**>(GetResource("items"))))
+    if (!ItemDisplay(static_cast<Item**>(GetResourceOfType("items", RES_ITEMS))))
         gfx_BlitP(gfx_mVPage);
     return 0;
 }
@@ -122,7 +128,7 @@ static WAVFILE* act_Sound(const char* verb, const char* arg)
 {
     if (!SoundFX)
         return nullptr;
-    return static_cast<WAVFILE*>(act_Resource(verb, arg));
+    return static_cast<WAVFILE*>(act_Resource(verb, arg, RES_SOUND));
 }
 
 static int act_PlaySound(const char* a)
@@ -179,7 +185,7 @@ static int act_Back(const char* verb, const char* a, int loop)
 {
     if (!EnableBackAnims)
         return 0;
-    auto* anim = static_cast<BackAnim*>(act_Resource(verb, a));
+    auto* anim = static_cast<BackAnim*>(act_Resource(verb, a, RES_BACKANIM));
     if (anim)
         StartBackAnim(anim, loop);
     return 0;

@@ -50,6 +50,16 @@ int AddResource(const char* name, void* object, int type)
             break;
         }
     }
+    if (match >= 0 && aResource[match]->held) {
+        // Freeing it would leave its holder drawing freed memory.
+        GLogging(LOG_ERR, "RES! %s is held by the engine; not replaced.\n", aResource[match]->name);
+        ResFreeFunc f = (type >= 0 && type < 10) ? ResFuncs[type] : nullptr;
+        if (f)
+            f(object);
+        else
+            std::free(object);
+        return 0;
+    }
     int slot;
     if (match >= 0) {
         slot = lastEmpty >= 0 ? lastEmpty : match;
@@ -87,6 +97,37 @@ void* GetResource(const char* name)
         if (r && res_NameIs(r, name))
             return r->object;
     return nullptr;
+}
+
+static Resource* res_Find(const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (Resource* r : aResource)
+        if (r && res_NameIs(r, name))
+            return r;
+    return nullptr;
+}
+
+void* GetResourceOfType(const char* name, int type)
+{
+    Resource* r = res_Find(name);
+    return r && r->type == type ? r->object : nullptr;
+}
+
+int ResourceHasOtherType(const char* name, int type)
+{
+    Resource* r = res_Find(name);
+    return r && r->type != type;
+}
+
+int ResourceHold(const char* name)
+{
+    Resource* r = res_Find(name);
+    if (!r)
+        return 0;
+    r->held = 1;
+    return 1;
 }
 
 void FreeResourceLevel(int level)

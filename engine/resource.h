@@ -12,6 +12,7 @@ struct Resource {
     void* object;
     int type;
     int level;
+    int held;  // another module keeps a pointer to object: never replaced
 };
 
 using ResFreeFunc = void (*)(void* object);
@@ -22,6 +23,15 @@ extern int RLevel;
 
 int AddResource(const char* name, void* object, int type);
 void* GetResource(const char* name);
+// The object of name only when its entry has the given type (a script may
+// give any name to any kind of resource); none otherwise.
+void* GetResourceOfType(const char* name, int type);
+// 1 when name is registered with another type than type.
+int ResourceHasOtherType(const char* name, int type);
+// Marks the entry of name as held by another module (the mouse pointer
+// pictures): a later registration under its name is refused and released
+// instead of freeing an object still in use. 0 when name is not registered.
+int ResourceHold(const char* name);
 void FreeResourceLevel(int level);
 void ResourceType(int type, ResFreeFunc function);
 void ResourceLevel(int level);

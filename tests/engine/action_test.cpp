@@ -5,6 +5,7 @@
 
 #include "data/items.h"
 #include "engine/action.h"
+#include "sound/sound.h"
 #include "support/core_engine.h"
 
 using namespace core_test;
@@ -123,6 +124,48 @@ TEST_F(Actions, DisplayTgaShowsTheBackgroundSavesItAndDrawsTheItemsOverIt)
     EXPECT_EQ(DoAction("display_tga", "SMALL"), 0);
     EXPECT_EQ(info.scrollXSize, 800);
     EXPECT_EQ(At(20, 20), 0x4321);
+    FreeResourceLevel(1);
+}
+
+static int gSoundsAdded = 0;
+static int CountAdd(WAVFILE*, int)
+{
+    ++gSoundsAdded;
+    return 1;
+}
+
+// A script may give any name to any kind of resource: a verb meets only the
+// kind it works on, and the items of a place only an item list.
+TEST_F(Actions, ResourcesOfAnotherKindAreLoggedAndSkipped)
+{
+    ResourceLevel(1);
+    AddResource("PIC", Solid(10, 10, 0x7777), RES_PICTURE);
+    AddResource("SND", std::calloc(1, 64), RES_SOUND);
+    AddResource("items", Solid(640, 480, 0x1111), RES_PICTURE);
+    auto* savedAdd = AddSound;
+    AddSound = CountAdd;
+    gSoundsAdded = 0;
+    SoundFX = 1;
+    EnableBackAnims = 1;
+    LogCapture log;
+    struct Case {
+        const char* verb;
+        const char* arg;
+    } cases[] = {{"play_sound", "PIC"}, {"loop_sound", "PIC"}, {"loop_back", "SND"}, {"display_tga", "SND"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.verb);
+        EXPECT_EQ(DoAction(c.verb, c.arg), 0);
+        EXPECT_TRUE(log.Has(std::string(c.verb) + ": resource '" + c.arg + "' is of another kind; skipped."));
+    }
+    EXPECT_EQ(gSoundsAdded, 0);
+
+    // The background is shown; the picture called "items" is no item list.
+    EXPECT_EQ(DoAction("display_tga", "PIC"), 0);
+    EXPECT_EQ(At(5, 5), 0x7777);
+    EXPECT_EQ(At(20, 20), 0);
+    EXPECT_EQ(DoAction("play_sound", "SND"), 0);
+    EXPECT_EQ(gSoundsAdded, 1);
+    AddSound = savedAdd;
     FreeResourceLevel(1);
 }
 

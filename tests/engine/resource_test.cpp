@@ -158,4 +158,50 @@ TEST_F(Registry, LookupReturnsLowestSlotAndEntryRecordsLevelAndType)
     EXPECT_EQ(aResource[slot]->type, RES_PICTURE);
 }
 
+TEST_F(Registry, HeldEntryIsNeverReplacedAndTheNewObjectIsReleased)
+{
+    Obj* held = NewObj(1);
+    AddResource("MOUSEP_UP", held, RES_PICTURE);
+    EXPECT_EQ(ResourceHold("MOUSEP_UP"), 1);
+    EXPECT_EQ(ResourceHold("NOT_THERE"), 0);
+
+    // A place script naming a picture like the pointer: the pointer stays.
+    ResourceLevel(1);
+    EXPECT_EQ(AddResource("MOUSEP_UP", NewObj(2), RES_PICTURE), 0);
+    EXPECT_EQ(freed, std::vector<int>{2});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "RES! MOUSEP_UP is held by the engine; not replaced.\n");
+    EXPECT_EQ(GetResource("MOUSEP_UP"), held);
+    FreeResourceLevel(1);
+    EXPECT_EQ(GetResource("MOUSEP_UP"), held);
+
+    // Shutdown still releases it.
+    FreeResourceLevel(0);
+    EXPECT_EQ(freed, (std::vector<int>{2, 1}));
+    EXPECT_EQ(GetResource("MOUSEP_UP"), nullptr);
+}
+
+TEST_F(Registry, TypedLookupFindsOnlyTheRightKind)
+{
+    Obj* sound = NewObj(1);
+    Obj* picture = NewObj(2);
+    AddResource("door", sound, RES_SOUND);
+    AddResource("BG", picture, RES_PICTURE);
+    struct Case {
+        const char* name;
+        int type;
+        void* object;
+        int other;
+    } cases[] = {
+        {"door", RES_SOUND, sound, 0},   {"door", RES_PICTURE, nullptr, 1}, {"BG", RES_PICTURE, picture, 0},
+        {"BG", RES_ITEMS, nullptr, 1},   {"items", RES_ITEMS, nullptr, 0},  {"bg", RES_PICTURE, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(c.type));
+        EXPECT_EQ(GetResourceOfType(c.name, c.type), c.object);
+        EXPECT_EQ(ResourceHasOtherType(c.name, c.type), c.other);
+    }
+    EXPECT_EQ(GetResourceOfType(nullptr, RES_SOUND), nullptr);
+}
+
 }  // namespace
