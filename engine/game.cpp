@@ -54,6 +54,16 @@ static void game_WaveFree(void* wave)
         CloseWave(static_cast<WAVFILE*>(wave));
 }
 
+void game_RegisterFreeFunctions()
+{
+    ResourceType(RES_PICTURE, gfx_FreeImgResource);
+    // Always, not only when background animations are on at start-up: the
+    // settings screen can switch them on later, and an animation (a slot of
+    // the animation table) released with free() would corrupt the heap.
+    ResourceType(RES_BACKANIM, BackAnim_FreeResource);
+    ResourceType(RES_ITEMS, game_ItemsFree);
+}
+
 int InitGame()
 {
     InitGLog("tarvel.log");
@@ -139,10 +149,7 @@ int InitGame()
         }
     }
 
-    ResourceType(RES_PICTURE, gfx_FreeImgResource);
-    if (EnableBackAnims)
-        ResourceType(RES_BACKANIM, BackAnim_FreeResource);
-    ResourceType(RES_ITEMS, game_ItemsFree);
+    game_RegisterFreeFunctions();
 
     AddResource("PIC_LOADING", LoadJPEG("gamedata/misc/loading/loading.jpg"), RES_PICTURE);
     GLogging(LOG_MSG, "GFL! Init: global resources added.\n");
@@ -378,7 +385,7 @@ int PlayGame()
         xpos = ypos = 0;
         if (strcasecmp(CurrentPlace, "exit") == 0)
             return 0;
-        if (auto* loading = static_cast<GfxImg*>(GetResource("PIC_LOADING"))) {
+        if (auto* loading = static_cast<GfxImg*>(GetResourceOfType("PIC_LOADING", RES_PICTURE))) {
             gfx_DisplaySprite(-1, -1, loading);
             gfx_BlitP(gfx_mVPage);
         }

@@ -32,6 +32,9 @@ int PlayGame();
 void ExitGame();
 void CleanUp(int signal);
 void UpdateDescriptor(int redraw);
+// Start-up's free functions of the pictures, background animations and item
+// lists in the resource registry (the sound's is set when sound starts).
+void game_RegisterFreeFunctions();
 void KillDescriptor();
 
 // One visit of the current place after its script was parsed: scans and

@@ -5,6 +5,7 @@
 
 #include "data/input.h"
 #include "engine/game.h"
+#include "video/backanim.h"
 #include "support/core_engine.h"
 
 using namespace core_test;
@@ -172,6 +173,24 @@ TEST_F(PlaceLoop, HoverLabelPopsUpAndGoesAway)
     KillDescriptor();
     EXPECT_EQ(PoppedEntry, nullptr);
     EXPECT_EQ(At(140, 113), 0x0841);
+}
+
+TEST_F(PlaceLoop, AnimationsSwitchedOnAfterStartUpAreClosedNotFreed)
+{
+    // Background animations off at start-up, switched on later in the
+    // settings: a place's animation (a slot of the table) is closed by its
+    // own function when the place is left.
+    EnableBackAnims = 0;
+    game_RegisterFreeFunctions();
+    EnableBackAnims = 1;
+    ResourceLevel(1);
+    aBackAnim[0].active = 1;
+    AddResource("ANIM", &aBackAnim[0], RES_BACKANIM);
+    FreeResourceLevel(1);
+    EXPECT_EQ(aBackAnim[0].active, 0);
+    EXPECT_EQ(GetResource("ANIM"), nullptr);
+    ResourceType(RES_BACKANIM, nullptr);
+    ResourceType(RES_ITEMS, nullptr);
 }
 
 TEST(Signals, FatalSignalReportsAndDiesByTheSignal)
