@@ -7,15 +7,24 @@
 #include <cstring>
 
 #include "data/input.h"
+#include "engine/game.h"
 #include "engine/log.h"
 #include "gui/mouse.h"
 #include "pda/pda.h"
 #include "text/font.h"
+#include "video/backanim.h"
 #include "video/picture.h"
 
 GfxImg* PDA_mBack;
 int32_t PDA_mX, PDA_mY;
 int32_t PDA_mScroll;
+
+// The place's idle work goes on while the PDA waits, but must not paint over
+// it: the hot-spot position the hover labels look at and the background
+// animations' hold on the page, as they were before the PDA opened.
+static int PDA_mPlaceX, PDA_mPlaceY;
+static int PDA_mHeldAnims;
+constexpr int PDA_NO_POSITION = -1000000;  // under no hot spot
 
 namespace {
 
@@ -141,10 +150,22 @@ void PDA_Init()
     PDA_mOriginY = PDA_mY + 75;
     PDA_mRedraw = 1;
     PDA_mExclusive = -1;
+    // A hover label popping up now would save the page, PDA and all, as the
+    // place's background (the PDA would stay painted on the place after it
+    // closes), and a background animation's frame would wipe the PDA off the
+    // page. The animations keep running into the saved background, which
+    // PDA_Exit puts back.
+    PDA_mPlaceX = xpos;
+    PDA_mPlaceY = ypos;
+    xpos = ypos = PDA_NO_POSITION;
+    PDA_mHeldAnims = BackAnim_HoldPage(1);
 }
 
 void PDA_Exit()
 {
+    BackAnim_HoldPage(PDA_mHeldAnims);
+    xpos = PDA_mPlaceX;
+    ypos = PDA_mPlaceY;
     mouse_SetScroll(PDA_mScroll);
     gfx_FreeImg(PDA_mBack);
     PDA_mBack = nullptr;

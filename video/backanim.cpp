@@ -155,8 +155,18 @@ int StartBackAnim(BackAnim* anim, int loop)
 }
 
 static uint32_t backanim_mCopies = 0;
+// Set while a screen is drawn over the place (the PDA): frames still go into
+// the image, but the page is left alone so that screen stays whole.
+static int backanim_mHoldPage = 0;
 
 uint32_t BackAnim_Copies() { return backanim_mCopies; }
+
+int BackAnim_HoldPage(int hold)
+{
+    const int previous = backanim_mHoldPage;
+    backanim_mHoldPage = hold ? 1 : 0;
+    return previous;
+}
 
 int PutBackAnim(GfxImg* image)
 {
@@ -172,7 +182,7 @@ int PutBackAnim(GfxImg* image)
         if (backanim_Step(a, image))
             changed = true;
     }
-    if (changed && image) {
+    if (changed && image && !backanim_mHoldPage) {
         gfx_DisplayImg(0, 0, image);
         ++backanim_mCopies;
     }

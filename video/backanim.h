@@ -43,6 +43,10 @@ uint64_t BackAnim_NextDue();
 // caller can tell that the page was just overwritten (items drawn over the
 // background must then be drawn again).
 uint32_t BackAnim_Copies();
+// While held (nonzero), PutBackAnim still steps the animations into its image
+// but does not copy the image onto the page: a screen drawn over the place
+// (the PDA) is not wiped by a frame. Returns the previous setting.
+int BackAnim_HoldPage(int hold);
 
 // Whether the shared frame buffer exists (it does while any slot is taken).
 bool backanim_HasBuffer();
