@@ -153,8 +153,32 @@ static bool dlg_Waits(const char* verb)
     return false;
 }
 
+// Dialogues started from inside a dialogue nest on the stack; a script that
+// starts itself (directly or through others) would nest without end. Past
+// the limit the whole conversation unwinds, each level ending with 0.
+static int dlg_mDepth = 0;
+static bool dlg_mUnwind = false;
+
+namespace {
+struct DialogueDepth {
+    DialogueDepth() { ++dlg_mDepth; }
+    ~DialogueDepth()
+    {
+        if (--dlg_mDepth == 0)
+            dlg_mUnwind = false;
+    }
+};
+} // namespace
+
 int Dialogue(const char* path)
 {
+    if (dlg_mDepth >= DIALOGUE_MAX_DEPTH) {
+        GLogging(LOG_ERR, "DLG! Dialogue '%s' started inside %i dialogues; the conversation is ended.\n", path,
+                 DIALOGUE_MAX_DEPTH);
+        dlg_mUnwind = true;
+        return 0;
+    }
+    DialogueDepth depth;
     GLogging(LOG_TRACE, "DLG! parsing %s.\n", path);
     int n = ParseScript(path, dEntry, sizeof(DialogueEntry), dlgField);
     FlowData[0] = 0;
@@ -183,7 +207,7 @@ int Dialogue(const char* path)
                 int r = DoAction(e.action, e.argument);
                 if (r < 0)
                     return -1;
-                if (r > 0)
+                if (r > 0 || dlg_mUnwind)
                     return 0;
             }
             SetVars(e.setVar, e.setValue);

@@ -5,6 +5,7 @@
 
 constexpr int CHOOSE_MAX = 32;          // choices in one menu
 constexpr int DIALOGUE_MAX_IDLE = 1000; // passes without progress before a dialogue is ended
+constexpr int DIALOGUE_MAX_DEPTH = 16;  // dialogues started inside one another
 
 extern DialogueEntry dEntry[SCRIPT_MAX_RECORDS];
 

@@ -59,6 +59,23 @@ TEST_F(Dialogues, ADialogueThatNeverWaitsNorEndsIsEnded)
     EXPECT_EQ(Dialogue("empty.dlg"), 0);
 }
 
+TEST_F(Dialogues, ADialogueThatStartsItselfEndsTheConversation)
+{
+    LogCapture log;
+    WriteFile("self.dlg", "0:0:0:start_dialogue:self.dlg:705:+1:\n");
+    WriteFile("a.dlg", "0:0:0:start_dialogue:b.dlg:0:0:\n");
+    WriteFile("b.dlg", "0:0:0:start_dialogue:a.dlg:0:0:\n");
+    EXPECT_EQ(Dialogue("self.dlg"), 0);
+    EXPECT_EQ(log.Count("started inside 16 dialogues"), 1);
+    EXPECT_EQ(FlowData[705], 0);  // no level went on to its assignments
+    EXPECT_EQ(DoAction("start_dialogue", "a.dlg"), 0);
+    EXPECT_EQ(log.Count("started inside 16 dialogues"), 2);
+    // A dialogue started afterwards runs normally.
+    WriteFile("d.dlg", "0:0:0:exit_dialogue::706:1:\n");
+    EXPECT_EQ(Dialogue("d.dlg"), 0);
+    EXPECT_EQ(log.Count("started inside"), 2);
+}
+
 TEST_F(Dialogues, ChangingVariablesIsProgress)
 {
     // Counts to 200 without the player, then leaves: never cut short.
