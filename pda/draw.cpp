@@ -46,12 +46,12 @@ const char* draw_Line(const Widget* w, int i)
     return lines[i];
 }
 
-void draw_Rows(const Widget* w, int colour)
+// room: the width a piece may reach before it is cut.
+void draw_Rows(const Widget* w, int colour, int room)
 {
     TextFile lines = static_cast<TextFile>(w->data);
     if (!lines)
         return;
-    const int room = w->x2 - w->x1 - 15;
     int y = w->y1 + 5;
     for (int i = 0; i < w->count && lines[i]; i++) {
         if (i < w->top || i - w->top >= w->rows)
@@ -117,7 +117,7 @@ void DrawComponent(const Widget* w, int parts, int colour, int extra)
     if (parts & PDA_PART_HBAR)
         draw_Fill(w->x1, w->y2 - 5, w->x2 - 1, w->y2 - 1, colour);
     if (parts & PDA_PART_ROWS)
-        draw_Rows(w, colour);
+        draw_Rows(w, colour, w->x2 - w->x1 - 15);
     if (parts & PDA_PART_CURSOR)
         draw_Cursor(w, colour);
 }
@@ -213,7 +213,10 @@ void PDA_Draw(int focus)
     if (open) {
         DrawComponent(open, PDA_PART_FILL, PDA_DARK, PDA_ROW * open->count);
         DrawComponent(open, PDA_PART_OUTLINE, PDA_BRIGHT, PDA_ROW * open->count);
-        DrawComponent(open, PDA_PART_ROWS, PDA_WHITE, 0);
+        // A combo box is only 10 pixels wider than its widest option and has
+        // no scroll bar: its options get the whole inside of the box, or the
+        // cut for a scroll bar would clip them ("Off" showed as "Of").
+        draw_Rows(open, PDA_WHITE, open->x2 - open->x1 - 5);
     }
     if (gfx_BlitP && gfx_mVPage)
         gfx_BlitP(gfx_mVPage);

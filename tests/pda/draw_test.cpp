@@ -224,6 +224,21 @@ TEST_F(DrawTest, OpenComboBoxIsDrawnOverEverything)
     EXPECT_EQ(Count(50, 50, 100, 58, PDA_WHITE), 0);
 }
 
+// The box is its widest option + 10 wide and has no scroll bar: an open
+// list shows every option whole, even one whose last character is narrower
+// than the 15 pixels that other boxes keep free ("ABi": 6 + 6 + 3).
+TEST_F(DrawTest, OpenComboBoxShowsItsWidestOptionWhole)
+{
+    int g = PDA_FindGroup();
+    int combo = AddComboBox(g, 1, 50, 50, 2, 0, "ABi", "On");
+    const Widget* w = PDA_FindWidget(combo);
+    ASSERT_EQ(w->x2, 50 + 15 + 10);
+    PDA_Draw(combo);
+    EXPECT_EQ(Row(55, 55, 74), std::string(15, '#') + std::string(5, '.'));
+    EXPECT_EQ(Row(67, 55, 74), std::string(12, '#') + std::string(8, '.'));
+    PDA_RemoveGroup(g);
+}
+
 TEST_F(DrawTest, ExclusiveAndHiddenWidgetsAreNotDrawn)
 {
     GfxImg* back = gfx_AllocNewImg(320, 240);
