@@ -43,6 +43,11 @@ int mouse_SetScroll(int enabled)
         return 0;
     int previous = mouse_mInfo->scroll;
     mouse_mInfo->scroll = enabled;
+    // Switched off, the view stays put: an edge scroll already under way
+    // (the pointer was in a band) would otherwise go on, tick after tick,
+    // until the next motion.
+    if (!enabled)
+        mouse_mShape = 0;
     return previous;
 }
 

@@ -101,6 +101,28 @@ TEST_F(Mouse, BandsNeedRoomAndScrollingEnabled)
     EXPECT_EQ(info.virtualY, 0);
 }
 
+TEST_F(Mouse, SwitchingScrollingOffStopsAScrollUnderWay)
+{
+    // The PDA switches scrolling off while the pointer may still be in a
+    // band: later ticks must not move the view under it.
+    BigPicture();
+    mouse_SetPos(300, 470);
+    EXPECT_EQ(mouse_mShape, 7);
+    EXPECT_EQ(info.virtualY, 1);
+    EXPECT_EQ(mouse_SetScroll(0), 1);
+    EXPECT_EQ(mouse_mShape, 0);
+    Tick();
+    Tick();
+    EXPECT_EQ(info.virtualY, 1);
+    EXPECT_EQ(mouse_GetY(), 470);
+    EXPECT_EQ(mouse_SetScroll(1), 0);
+    Tick();
+    EXPECT_EQ(info.virtualY, 1);  // until the pointer moves into a band again
+    mouse_SetPos(300, 470);
+    Tick();
+    EXPECT_EQ(info.virtualY, 22);
+}
+
 TEST_F(Mouse, VerticalBandWinsAndLeftTopBandsNeedAnOffset)
 {
     BigPicture();
