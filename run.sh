@@ -63,8 +63,9 @@ case "${1:-}" in
       cmake -S . -B build-asan "${san_flags[@]}" -DTARVEL_SANITIZE=ON >/dev/null
     fi
     configure_build build-asan
-    if cmake --build build-asan --target help | grep -q '\bdemo\b'; then
-      cmake --build build-asan --target demo -j"$jobs" >/dev/null
+    if [ -f demo/CMakeLists.txt ]; then
+      cmake --build build-asan --target demo -j"$jobs" >build-asan/demo-output.txt 2>&1 ||
+        { tail -40 build-asan/demo-output.txt; echo "run.sh: building the demo (asan) failed"; exit 1; }
     fi
     # The software renderer keeps Mesa out of the real-window tests: SDL
     # unloads the GL driver at exit, which would turn the driver's own
