@@ -318,8 +318,14 @@ static int input_Timeout(uint64_t now, uint64_t* due)
     return d > 0x7FFFFFFF ? 0x7FFFFFFF : int(d);
 }
 
+// Calls of the waits that hand control to the player or the clock.
+static unsigned input_mWaits = 0;
+
+unsigned input_Waits() { return input_mWaits; }
+
 int CheckInput()
 {
+    ++input_mWaits;
     bool first = true;
     int idleSpins = 0;
     for (;;) {
@@ -357,6 +363,7 @@ int CheckInput()
 // that game time keeps counting while a button is held.
 static void input_WaitEvent(int mask)
 {
+    ++input_mWaits;
     input_Quit();
     if (evt_HandleOne(mask))
         return;

@@ -29,3 +29,6 @@ int input_KeyStringCode(const char* name);
 // The screen changed outside the input wait (a label removed, a page drawn
 // back); the next idle pass of CheckInput presents it.
 void input_Invalidate();
+// Counts the calls of CheckInput and of the button waits' sleeps: a loop that
+// sees it unchanged has not waited for the player or the clock.
+unsigned input_Waits();

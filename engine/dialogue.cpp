@@ -7,11 +7,13 @@
 #include "data/config.h"
 #include "data/input.h"
 #include "engine/action.h"
+#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
 #include "engine/log.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "gui/timer.h"
 #include "text/font.h"
 #include "text/textfile.h"
 
@@ -140,17 +142,21 @@ int Say(const char* text)
     return DisplayText(list) ? 0 : -1;
 }
 
-// Verbs that wait for the player: a pass that runs one is progress.
-static bool dlg_Waits(const char* verb)
+// A pass is progress when it waited for the player (any input wait ran),
+// took at least a game-time tick (a video, a sound waited for), or changed a
+// flow variable other than the two clocks. Whether a verb waits depends on
+// the settings and the data (a voice-only line without a voice, a video that
+// does not open), so the waits themselves are counted, not the verbs.
+static bool dlg_Waited(unsigned waits, uint64_t start)
 {
-    if (strcasecmp(verb, "list_textfile") == 0 || strcasecmp(verb, "scroll_textfile") == 0 ||
-        strcasecmp(verb, "PDA2000") == 0)
-        return true;
-    if (strcasecmp(verb, "say") == 0 || strcasecmp(verb, "display_textfile") == 0)
-        return Speech != 0;
-    if (strcasecmp(verb, "play_anim") == 0)
-        return Animations != 0;
-    return false;
+    return input_Waits() != waits || clock_Millis() - start >= uint64_t(TIMER_PERIOD_MS);
+}
+
+static bool dlg_Changed(int16_t* before)
+{
+    before[FLOW_GAMETIME] = FlowData[FLOW_GAMETIME];
+    before[FLOW_PLACETIME] = FlowData[FLOW_PLACETIME];
+    return std::memcmp(before, FlowData, sizeof FlowData) != 0;
 }
 
 // Dialogues started from inside a dialogue nest on the stack; a script that
@@ -189,21 +195,19 @@ int Dialogue(const char* path)
     // A dialogue whose passes neither wait for the player nor change any
     // flow variable would run for ever; it is ended after this many passes.
     auto before = std::make_unique<int16_t[]>(65536);
-    std::memcpy(before.get(), FlowData, sizeof FlowData);
-    int idle = 0;
+    int idle = 0, busy = 0;
     for (;;) {
-        bool progress = false;
+        std::memcpy(before.get(), FlowData, sizeof FlowData);
+        const unsigned waits = input_Waits();
+        const uint64_t start = clock_Millis();
         for (int i = 0; i < n; ++i) {
             DialogueEntry& e = dEntry[i];
             if (!CheckVars(e.condVar, e.condValue))
                 continue;
             if (strcasecmp(e.action, "choose") == 0) {
-                progress = true;
                 if (!Choose(e.argument, e.choiceVar))
                     return 0;
             } else {
-                if (dlg_Waits(e.action))
-                    progress = true;
                 int r = DoAction(e.action, e.argument);
                 if (r < 0)
                     return -1;
@@ -212,15 +216,19 @@ int Dialogue(const char* path)
             }
             SetVars(e.setVar, e.setValue);
         }
-        if (!progress && std::memcmp(before.get(), FlowData, sizeof FlowData) == 0) {
-            if (++idle >= DIALOGUE_MAX_IDLE) {
+        if (dlg_Waited(waits, start)) {
+            idle = busy = 0;
+        } else if (dlg_Changed(before.get())) {
+            idle = 0;
+            if (++busy >= DIALOGUE_MAX_BUSY) {
                 GLogging(LOG_ERR, "DLG! Dialogue '%s' neither waits nor ends ( %i passes ); ended.\n", path,
-                         DIALOGUE_MAX_IDLE);
+                         DIALOGUE_MAX_BUSY);
                 return 0;
             }
-        } else {
-            idle = 0;
-            std::memcpy(before.get(), FlowData, sizeof FlowData);
+        } else if (++idle >= DIALOGUE_MAX_IDLE) {
+            GLogging(LOG_ERR, "DLG! Dialogue '%s' neither waits nor ends ( %i passes ); ended.\n", path,
+                     DIALOGUE_MAX_IDLE);
+            return 0;
         }
     }
 }

@@ -6,6 +6,9 @@
 constexpr int CHOOSE_MAX = 32;          // choices in one menu
 constexpr int DIALOGUE_MAX_IDLE = 1000; // passes without progress before a dialogue is ended
 constexpr int DIALOGUE_MAX_DEPTH = 16;  // dialogues started inside one another
+// Passes in a row that change variables but never wait (a counter that runs
+// for ever) before a dialogue is ended; above any count a variable can reach.
+constexpr int DIALOGUE_MAX_BUSY = 100000;
 
 extern DialogueEntry dEntry[SCRIPT_MAX_RECORDS];
 

@@ -76,6 +76,30 @@ TEST_F(Dialogues, ADialogueThatStartsItselfEndsTheConversation)
     EXPECT_EQ(log.Count("started inside"), 2);
 }
 
+TEST_F(Dialogues, PassesThatOnlySeemToWaitAreEnded)
+{
+    // Each dialogue below loops without waiting for the player: a voice-only
+    // line that has no voice, the clock slots moving, a counter that runs for
+    // ever. None may spin; each ends with a log line.
+    struct Case {
+        const char* script;
+        int speech;
+    } cases[] = {
+        {"0:0:0:say:Hello:0:0:\n", 2},
+        {"0:0:0:::65520,65521:+1,+1:\n", 0},
+        {"0:0:0:::707:+1:\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LogCapture log;
+        Speech = c.speech;
+        WriteFile("spin.dlg", c.script);
+        EXPECT_EQ(Dialogue("spin.dlg"), 0);
+        EXPECT_TRUE(log.Has("neither waits nor ends"));
+    }
+    Speech = 0;
+}
+
 TEST_F(Dialogues, ChangingVariablesIsProgress)
 {
     // Counts to 200 without the player, then leaves: never cut short.
