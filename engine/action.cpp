@@ -177,6 +177,10 @@ static int act_PlayAnim(const char* a)
 {
     if (!Animations)
         return 0;
+    // Videos switched on in the settings after start-up, which sets up the
+    // frame buffer only when they were on then.
+    if (aaf_BufferSize() == 0 && !VideoInit(320, 200))
+        return 0;
     PlayAAF(a, SoundFX);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "data/items.h"
 #include "engine/action.h"
 #include "sound/sound.h"
+#include "video/aaf.h"
 #include "support/core_engine.h"
 
 using namespace core_test;
@@ -167,6 +168,18 @@ TEST_F(Actions, ResourcesOfAnotherKindAreLoggedAndSkipped)
     EXPECT_EQ(gSoundsAdded, 1);
     AddSound = savedAdd;
     FreeResourceLevel(1);
+}
+
+TEST_F(Actions, VideosSwitchedOnAfterStartUpGetTheirFrameBuffer)
+{
+    VideoExit();  // start-up ran with videos off
+    Animations = 1;
+    LogCapture log;
+    EXPECT_EQ(DoAction("play_anim", "missing.aaf"), 0);
+    EXPECT_EQ(aaf_BufferSize(), size_t(320 * 200 * 3 / 2));
+    EXPECT_FALSE(log.Has("Video output is not initialised"));
+    VideoExit();
+    Animations = 0;
 }
 
 } // namespace
