@@ -773,6 +773,14 @@ bool GenLicence(const std::string& root)
             c.addLight(x, y, hex(0x60a0ff), rim * 0.9f);
         }
     Glow(c, 320, 400, 200, hex(0x3060c0), 0.2f);
+    {
+        // The credits scroll over the same sky without the title, the
+        // texts and the buttons, darkened, so that their lines stay legible.
+        Canvas back = c;
+        for (Rgb& p : back.px) p = scale(p, 0.6f);
+        if (!WriteJpeg(back, root + "/gamedata/misc/licence/credits.jpg", 92))
+            return false;
+    }
     const char* title = "THE TARVEL";
     Glow(c, 320, 92, 160, hex(0x4070ff), 0.2f);
     Text(c, 320 - TextWidth(title, 7) / 2, 60, 7, title, hex(0xe8eeff));

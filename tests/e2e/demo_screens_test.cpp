@@ -3,6 +3,7 @@
 // in view while a background animation runs in their place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdint>
@@ -185,6 +186,87 @@ TEST_F(DemoScreens, ItemsStayInViewWhileABackgroundAnimationRuns)
         for (int x = 40; x < 280; ++x)
             lights += shots[0].At(x, y) != shots[1].At(x, y);
     EXPECT_GT(lights, 0);
+}
+
+// Pixels that differ between two shots, and the box around them.
+struct Change {
+    int count = 0, x1 = 640, y1 = 480, x2 = -1, y2 = -1;
+};
+
+Change Compare(const Shot& a, const Shot& b)
+{
+    Change c;
+    for (int y = 0; y < a.h && y < b.h; ++y)
+        for (int x = 0; x < a.w && x < b.w; ++x)
+            if (a.At(x, y) != b.At(x, y)) {
+                ++c.count;
+                c.x1 = std::min(c.x1, x);
+                c.y1 = std::min(c.y1, y);
+                c.x2 = std::max(c.x2, x);
+                c.y2 = std::max(c.y2, y);
+            }
+    return c;
+}
+
+// Hover labels where the player reads them: none over the licence screen's
+// buttons (their names are in the picture), the ship's label inside the
+// first view, the bar sign's label under the sign rather than across it.
+// Each hover shot is compared with one of the same screen without a label.
+TEST_F(DemoScreens, HoverLabelsStayReadable)
+{
+    const std::string s = scratch.path + "/";
+    const std::string replay = "wait 1500\n"
+                               "move 320 200\nwait 300\nshot " + s + "licence.bmp\n"
+                               "move 320 266\nwait 300\nshot " + s + "licence_new.bmp\n"
+                               "move 320 354\nwait 300\nshot " + s + "licence_credits.bmp\n"
+                               "click left 320 266\nwait 1500\n"
+                               "click left 320 240\nwait 500\nclick left 320 240\nwait 500\n"
+                               "expect var 100 3\n"
+                               "move 320 100\nwait 300\nshot " + s + "ramp.bmp\n"
+                               "move 500 250\nwait 300\nshot " + s + "ramp_ship.bmp\n"
+                               "move 320 100\nwait 300\n"
+                               "move 223 300\nwait 300\nshot " + s + "ramp_sign.bmp\n"
+                               "expect var 101 0\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    std::array<Shot, 6> shot;
+    const char* names[] = {"licence", "licence_new", "licence_credits", "ramp", "ramp_ship", "ramp_sign"};
+    for (size_t i = 0; i < shot.size(); ++i)
+        ASSERT_TRUE(ReadShot(s + names[i] + ".bmp", &shot[i])) << names[i];
+    EXPECT_EQ(Compare(shot[0], shot[1]).count, 0) << "a label over the New game button";
+    EXPECT_EQ(Compare(shot[0], shot[2]).count, 0) << "a label over the Credits button";
+    Change ship = Compare(shot[3], shot[4]);
+    EXPECT_GT(ship.count, 0) << "the ship shows no label";
+    EXPECT_LT(ship.x2, 630) << "the ship's label runs off the right edge of the view";
+    Change sign = Compare(shot[3], shot[5]);
+    EXPECT_GT(sign.count, 0) << "the sign shows no label";
+    EXPECT_GE(sign.y1, 310) << "the sign's label is drawn across the sign";
+}
+
+// The credits from the licence screen roll over a plain sky of their own
+// and leave the licence screen as it was.
+TEST_F(DemoScreens, CreditsFromTheLicenceScreenRestoreIt)
+{
+    const std::string s = scratch.path + "/";
+    e2e::Run r = e2e::RunReplay(game, "wait 1500\n"
+                                      "move 320 200\nwait 300\nshot " + s + "before.bmp\n"
+                                      "click left 320 354\nwait 2000\nshot " + s + "during.bmp\nwait 30000\n"
+                                      "move 320 200\nwait 300\nshot " + s + "after.bmp\n"
+                                      "expect var 190 0\nexpect var 191 0\n"
+                                      "expect place gamedata/misc/licence/licence.plc\n");
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    Shot before, after;
+    ASSERT_TRUE(ReadShot(s + "before.bmp", &before));
+    ASSERT_TRUE(ReadShot(s + "after.bmp", &after));
+    EXPECT_EQ(Compare(before, after).count, 0);
+    // Under the rolling lines the page holds the plain sky: no buttons.
+    Shot during;
+    ASSERT_TRUE(ReadShot(s + "during.bmp", &during));
+    int buttons = 0;
+    for (int y = 250; y <= 414; ++y)
+        for (int x = 220; x <= 420; ++x)
+            buttons += during.At(x, y) != before.At(x, y);
+    EXPECT_GT(buttons, 200 * 164 / 2);
 }
 
 // An item's state pictures are whole-screen pictures of which only the
