@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "data/input.h"
 #include "engine/clock.h"
@@ -362,6 +363,32 @@ static void rp_Key(const ReplayCmd& c, int ch)
     rp_Fail(c, std::string("no key of the key map produces ") + what);
 }
 
+// The screen that "shot" writes. Most screens show gfx_mVPage, but some
+// show a page of their own (the scrolling credits draw into a work page):
+// the last such page shown is kept until gfx_mVPage is shown again.
+static void (*rp_mInnerBlit)(GfxPage* page) = nullptr;
+static std::vector<GfxPage> rp_mOtherPage;
+static bool rp_mOtherShown = false;
+
+static void rp_Blit(GfxPage* page)
+{
+    if (page && page != gfx_mVPage && gfx_GetXSize() > 0 && gfx_GetYSize() > 0) {
+        rp_mOtherPage.assign(page, page + size_t(gfx_GetXSize()) * size_t(gfx_GetYSize()));
+        rp_mOtherShown = true;
+    } else {
+        rp_mOtherShown = false;
+    }
+    if (rp_mInnerBlit)
+        rp_mInnerBlit(page);
+}
+
+static int rp_WriteShot(const char* path)
+{
+    int vx = 0, vy = 0;
+    gfx_GetVirtualOffset(&vx, &vy);
+    return gfx_WritePageBMP(path, rp_mOtherShown ? rp_mOtherPage.data() : gfx_mVPage, vx, vy);
+}
+
 static std::string rp_Path(const std::string& p)
 {
     if (p.empty() || p[0] == '/' || rp_mBaseDir.empty())
@@ -423,7 +450,7 @@ static int rp_Poll(InputEvent* ev)
                 rp_Key(c, (unsigned char)ch);
             break;
         case RP_SHOT:
-            if (!gfx_mVPage || !gfx_WriteScreenBMP(rp_Path(c.text).c_str()))
+            if (!gfx_mVPage || !rp_WriteShot(rp_Path(c.text).c_str()))
                 rp_Fail(c, "cannot write screen shot '" + c.text + "'");
             break;
         case RP_EXPECT_VAR: {
@@ -470,10 +497,16 @@ static int rp_SourceWait(InputEvent* ev, int timeout)
 
 static EventSource rp_mSource = {rp_SourcePoll, rp_SourceWait};
 
+
 void replay_Start()
 {
-    if (rp_mActive)
-        evt_mSource = &rp_mSource;
+    if (!rp_mActive)
+        return;
+    evt_mSource = &rp_mSource;
+    if (gfx_BlitP && gfx_BlitP != rp_Blit) {
+        rp_mInnerBlit = gfx_BlitP;
+        gfx_BlitP = rp_Blit;
+    }
 }
 
 // --- Recorder ---------------------------------------------------------------

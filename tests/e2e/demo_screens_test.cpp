@@ -250,7 +250,8 @@ TEST_F(DemoScreens, CreditsFromTheLicenceScreenRestoreIt)
     const std::string s = scratch.path + "/";
     e2e::Run r = e2e::RunReplay(game, "wait 1500\n"
                                       "move 320 200\nwait 300\nshot " + s + "before.bmp\n"
-                                      "click left 320 354\nwait 2000\nshot " + s + "during.bmp\nwait 30000\n"
+                                      "click left 320 354\nwait 2000\nshot " + s + "during.bmp\n"
+                                      "wait 2000\nshot " + s + "later.bmp\nwait 30000\n"
                                       "move 320 200\nwait 300\nshot " + s + "after.bmp\n"
                                       "expect var 190 0\nexpect var 191 0\n"
                                       "expect place gamedata/misc/licence/licence.plc\n");
@@ -267,6 +268,11 @@ TEST_F(DemoScreens, CreditsFromTheLicenceScreenRestoreIt)
         for (int x = 220; x <= 420; ++x)
             buttons += during.At(x, y) != before.At(x, y);
     EXPECT_GT(buttons, 200 * 164 / 2);
+    // The shots show the rolling lines themselves (the credits draw into a
+    // page of their own): two seconds later they have moved on.
+    Shot later;
+    ASSERT_TRUE(ReadShot(s + "later.bmp", &later));
+    EXPECT_GT(Compare(during, later).count, 500);
 }
 
 // An item's state pictures are whole-screen pictures of which only the
