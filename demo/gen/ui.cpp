@@ -308,7 +308,8 @@ bool GenItemIcons(const std::string& root)
         for (Rgb& p : cov.px) p = p.r > 0.5f ? rgb(1, 1, 1) : Rgb{};
         VGPoly(ic, pass, 8, 40, hex(0xfff4d8), hex(0xd8c8a0));
         FillRect(ic, 6, 8, 42, 16, hex(0xc04030));
-        Text(ic, 9, 10, 1, "KESTREL", hex(0xfff0e0));
+        // The band is 36 pixels wide: "KESTREL" (41) ran off the pass.
+        Text(ic, 24 - TextWidth("PASS", 1) / 2, 10, 1, "PASS", hex(0xfff0e0));
         for (int k = 0; k < 14; ++k) FillRect(ic, 10.0f + k * 2.2f, 28, 11.0f + k * 2.2f + (k % 3 == 0), 37, hex(0x202020));
         Line(ic, 32, 18, 32, 40, 1, hex(0x907050));
         KeepOpaque(ic, cov);
