@@ -15,6 +15,11 @@
 
 const char* SubtitleText = nullptr;
 
+// The visible window a spoken line was put up in: the line stays there even
+// if the view moves under it (it would leave copies of itself on the page).
+static bool text_mPinned = false;
+static int text_mPinX = 0, text_mPinY = 0;
+
 // When the open screen next needs a look (see Text_NextDue).
 static uint64_t text_mDue = UINT64_MAX;
 
@@ -52,6 +57,7 @@ int DisplayText(TextFile text)
     text_SavePage();
     for (size_t i = 0; text[i]; i++) {
         SubtitleText = nullptr;
+        text_mPinned = false;
         if (!text_Markup(text[i], out, voice)) {
             text_mDue = UINT64_MAX;
             GLogging(LOG_ERR, "TXT! %c%c without ending %c.\n", 64, 36, 64);
@@ -77,6 +83,8 @@ int DisplayText(TextFile text)
         uint64_t deadline = UINT64_MAX;
         if (Speech & 1) {
             SubtitleText = out;
+            gfx_GetVirtualOffset(&text_mPinX, &text_mPinY);
+            text_mPinned = true;
             deadline = clock_Millis() + (uint64_t(std::strlen(out)) / 8 + 2) * 1000;
         }
         for (;;) {
@@ -101,6 +109,7 @@ int DisplayText(TextFile text)
         text_RestorePage();
     }
     SubtitleText = nullptr;
+    text_mPinned = false;
     text_Blit(gfx_mVPage);
     return 1;
 }
@@ -109,7 +118,12 @@ int UpdateText(int)
 {
     if (!SubtitleText)
         return 0;
-    CenterTextPage(gfx_GetRealXSize() / 2, gfx_GetRealYSize() - 50, SubtitleText, gfx_mVPage);
+    // At the bottom of the visible window: in a scrolled place the screen
+    // does not show page row 424 at its bottom.
+    int vx = text_mPinX, vy = text_mPinY;
+    if (!text_mPinned)
+        gfx_GetVirtualOffset(&vx, &vy);
+    CenterTextPage(vx + gfx_GetRealXSize() / 2, vy + gfx_GetRealYSize() - 50, SubtitleText, gfx_mVPage);
     return 1;
 }
 
@@ -129,14 +143,18 @@ int ListText(TextFile text, int startRow)
     // A text taller than the screen would start above the page.
     if (y < 0)
         y = 0;
+    // Rows count from the top of the visible window, which in a scrolled
+    // place is not the top of the page.
+    int vx = 0, vy = 0;
+    gfx_GetVirtualOffset(&vx, &vy);
     size_t i = 0;
     for (;;) {
         while (y <= ry - 50 && text[i]) {
-            WriteTextPage(10, y, text[i], gfx_mVPage);
+            WriteTextPage(vx + 10, vy + y, text[i], gfx_mVPage);
             y += h;
             i++;
         }
-        WriteTextPage(10, y + 20, "[Push any button]", gfx_mVPage);
+        WriteTextPage(vx + 10, vy + y + 20, "[Push any button]", gfx_mVPage);
         text_Blit(gfx_mVPage);
         int held = WaitForButton(4 | 2 | 1);
         WaitForRelease(held);

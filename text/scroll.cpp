@@ -46,6 +46,10 @@ int ScrollText(TextFile text)
     }
     std::memcpy(back, gfx_mVPage, size_t(X) * Y * sizeof(B16));
     B16* shown = work + size_t(2 * H) * X;
+    // The lines rise through the visible window, which in a scrolled place
+    // is not the top left of the page.
+    int vx = 0, vy = 0;
+    gfx_GetVirtualOffset(&vx, &vy);
 
     static const char* const noLines[] = {nullptr};
     char* const* lines = text ? text : const_cast<char* const*>(noLines);
@@ -58,7 +62,7 @@ int ScrollText(TextFile text)
         bool pressed = false;
         for (size_t k = 0; lines[f + k] && b + int(k) * H <= RY + 2 * H; k++) {
             int yShown = b + int(k) * H + d - 2 * H;
-            text_CenterOutlined(RX / 2, yShown + 2 * H, lines[f + k], work, X, X, workRows);
+            text_CenterOutlined(vx + RX / 2, vy + yShown + 2 * H, lines[f + k], work, X, X, workRows);
             if (mouse_Update)
                 mouse_Update();
             if (mouse_GetB() != 0)

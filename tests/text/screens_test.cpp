@@ -321,6 +321,58 @@ TEST_F(ScreensTest, UpdateTextDrawsOnlyWhileASubtitleIsSet)
     EXPECT_EQ(At(page, 316, 424), 65535);
 }
 
+// In a scrolled place the screens use the visible window, not the page's
+// top left corner.
+TEST_F(ScreensTest, ScrolledPlaceShowsTheTextInTheVisibleWindow)
+{
+    info.scrollXSize = GFX_PAGE_W;
+    info.scrollYSize = GFX_PAGE_H;
+    info.virtualX = 200;
+    info.virtualY = 100;
+    SubtitleText = "AB";
+    EXPECT_EQ(UpdateText(0), 1);
+    SubtitleText = nullptr;
+    EXPECT_EQ(At(page, 200 + 316, 100 + 424), 65535);
+    EXPECT_EQ(At(page, 316, 424), At(before, 316, 424));
+
+    TextFile t = Text({"one", "two", "three", "four", "five"});
+    uint64_t start = clock_Millis();
+    Click(start + 500, start + 700);
+    EXPECT_EQ(ListText(t), 1);
+    ASSERT_EQ(gShown.size(), 1u);
+    const std::vector<B16>& p = gShown[0].page;
+    EXPECT_EQ(At(p, 200 + 10, 100 + 200), 65535);
+    EXPECT_EQ(At(p, 200 + 10, 100 + 300), 65535) << "prompt";
+    EXPECT_EQ(At(p, 10, 200), At(before, 10, 200));
+    info.virtualX = info.virtualY = 0;
+    FreeTextFile(t);
+}
+
+TEST_F(ScreensTest, SpokenLineStaysWhereItWasPutUpWhenTheViewMoves)
+{
+    Speech = 1;
+    info.scrollXSize = GFX_PAGE_W;
+    info.scrollYSize = GFX_PAGE_H;
+    info.virtualX = 200;
+    info.virtualY = 40;  // the shown pages keep rows 0 to 479
+    TextFile t = Text({"12345678901234567890"});
+    uint64_t start = clock_Millis();
+    // The pointer enters the right band: the view moves a pixel mid-line.
+    gEvents.push_back({start + 1000, InputEvent{EVT_MOTION_ABS, 0, 630, 200, 0}});
+    EXPECT_EQ(DisplayText(t), 1);
+    EXPECT_EQ(info.virtualX, 201);
+    ASSERT_GE(gShown.size(), 3u);
+    for (const Shown& s : gShown) {
+        if (s.subtitle == "-")
+            continue;
+        // 80 pixels from 200 + 280: nothing of the face beyond them.
+        EXPECT_EQ(At(s.page, 200 + 280, 40 + 424), 65535) << s.at - start;
+        EXPECT_NE(At(s.page, 200 + 360, 40 + 424), 65535) << s.at - start;
+    }
+    info.virtualX = info.virtualY = 0;
+    FreeTextFile(t);
+}
+
 TEST_F(ScreensTest, ListTextCentresAShortTextAndWaitsForAnyButton)
 {
     TextFile t = Text({"one", "two", "three", "four", "five"});

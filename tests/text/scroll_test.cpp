@@ -23,13 +23,14 @@ std::vector<Frame> gFrames;
 int gUpdates = 0;
 int gPressAtUpdate = -1;
 const B16* gBackground = nullptr;
+int gViewX = 0, gViewY = 0;  // the scroll offsets the blit shows
 
 void CountingBlit(GfxPage* page)
 {
     Frame f{clock_Millis(), false, false};
     // 'A' (3 wide) centred on 320 starts at 319; its top row at frame 1 is
-    // 480 + 3 - 6 - 6 = 471.
-    f.faceAt471 = page[size_t(471) * GFX_PAGE_W + 319] == 65535;
+    // 480 + 3 - 6 - 6 = 471 (in the visible window).
+    f.faceAt471 = page[size_t(gViewY + 471) * GFX_PAGE_W + size_t(gViewX + 319)] == 65535;
     f.anyText = std::memcmp(page, gBackground, size_t(GFX_PAGE_W) * GFX_SCREEN_H * sizeof(B16)) != 0;
     gFrames.push_back(f);
 }
@@ -112,6 +113,21 @@ TEST_F(ScrollTest, LinesRiseFromTheBottomAndLeaveAtTheTop)
     EXPECT_TRUE(gFrames[0].anyText);
     EXPECT_FALSE(gFrames.back().anyText) << "nothing is left on screen at the end";
     EXPECT_EQ(page, before);
+    FreeTextFile(t);
+}
+
+TEST_F(ScrollTest, LinesRiseThroughTheVisibleWindowOfAScrolledPlace)
+{
+    info.scrollXSize = GFX_PAGE_W;
+    info.scrollYSize = GFX_PAGE_H;
+    info.virtualX = gViewX = 384;
+    info.virtualY = gViewY = 288;
+    TextFile t = AllocTextFile(1);
+    std::strcpy(t[0], "A");
+    EXPECT_EQ(ScrollText(t), 1);
+    gViewX = gViewY = 0;
+    ASSERT_EQ(gFrames.size(), size_t(484 + 3));
+    EXPECT_TRUE(gFrames[0].faceAt471) << "the line starts at the bottom of what the screen shows";
     FreeTextFile(t);
 }
 
