@@ -193,11 +193,12 @@ struct Change {
     int count = 0, x1 = 640, y1 = 480, x2 = -1, y2 = -1;
 };
 
-Change Compare(const Shot& a, const Shot& b)
+// Only inside x0,y0-x1,y1 when given (the rest may hold an animation).
+Change Compare(const Shot& a, const Shot& b, int x0 = 0, int y0 = 0, int x1 = 639, int y1 = 479)
 {
     Change c;
-    for (int y = 0; y < a.h && y < b.h; ++y)
-        for (int x = 0; x < a.w && x < b.w; ++x)
+    for (int y = y0; y <= y1 && y < a.h && y < b.h; ++y)
+        for (int x = x0; x <= x1 && x < a.w && x < b.w; ++x)
             if (a.At(x, y) != b.At(x, y)) {
                 ++c.count;
                 c.x1 = std::min(c.x1, x);
@@ -210,7 +211,8 @@ Change Compare(const Shot& a, const Shot& b)
 
 // Hover labels where the player reads them: none over the licence screen's
 // buttons (their names are in the picture), the ship's label inside the
-// first view, the bar sign's label under the sign rather than across it.
+// first view, the bar sign's and the port terminal's labels under the sign
+// and the screen rather than across their letters.
 // Each hover shot is compared with one of the same screen without a label.
 TEST_F(DemoScreens, HoverLabelsStayReadable)
 {
@@ -226,11 +228,16 @@ TEST_F(DemoScreens, HoverLabelsStayReadable)
                                "move 500 250\nwait 300\nshot " + s + "ramp_ship.bmp\n"
                                "move 320 100\nwait 300\n"
                                "move 223 300\nwait 300\nshot " + s + "ramp_sign.bmp\n"
-                               "expect var 101 0\n";
+                               "expect var 101 0\n"
+                               "click left 115 440\nwait 1500\n"
+                               "expect place gamedata/scenes/spaceport/control/control.plc\n"
+                               "move 480 470\nwait 300\nshot " + s + "tower.bmp\n"
+                               "move 480 300\nwait 300\nshot " + s + "tower_terminal.bmp\n";
     e2e::Run r = e2e::RunReplay(game, replay);
     ASSERT_EQ(r.status, 0) << r.err << r.log;
-    std::array<Shot, 6> shot;
-    const char* names[] = {"licence", "licence_new", "licence_credits", "ramp", "ramp_ship", "ramp_sign"};
+    std::array<Shot, 8> shot;
+    const char* names[] = {"licence",   "licence_new", "licence_credits", "ramp",
+                           "ramp_ship", "ramp_sign",   "tower",           "tower_terminal"};
     for (size_t i = 0; i < shot.size(); ++i)
         ASSERT_TRUE(ReadShot(s + names[i] + ".bmp", &shot[i])) << names[i];
     EXPECT_EQ(Compare(shot[0], shot[1]).count, 0) << "a label over the New game button";
@@ -241,6 +248,10 @@ TEST_F(DemoScreens, HoverLabelsStayReadable)
     Change sign = Compare(shot[3], shot[5]);
     EXPECT_GT(sign.count, 0) << "the sign shows no label";
     EXPECT_GE(sign.y1, 310) << "the sign's label is drawn across the sign";
+    // The terminal's screen ends at row 340; its label stands below it.
+    Change terminal = Compare(shot[6], shot[7], 400, 250, 560, 440);
+    EXPECT_GT(terminal.count, 0) << "the terminal shows no label";
+    EXPECT_GE(terminal.y1, 341) << "the terminal's label is drawn across the text on its screen";
 }
 
 // The credits from the licence screen roll over a plain sky of their own
