@@ -103,11 +103,18 @@ case "${1:-}" in
         CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
           -DTARVEL_FUZZ=ON -DTARVEL_TESTS=OFF -DTARVEL_BENCH=OFF >/dev/null
       fi
-      configure_build build-fuzz
+      # Only the fuzz targets: the rest of the tree is already tested above.
+      fuzz_targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+      # shellcheck disable=SC2086
+      if ! cmake --build build-fuzz -j"$jobs" --target $fuzz_targets >build-fuzz/build-output.txt 2>&1; then
+        grep -Ev '^\[ *[0-9]+%\]' build-fuzz/build-output.txt | tail -60
+        echo "run.sh: fuzz build failed"; exit 1
+      fi
       fails=0
-      for f in build-fuzz/fuzz/fuzz_*; do
+      for t in $fuzz_targets; do
+        f=build-fuzz/fuzz/$t
         [ -x "$f" ] || continue
-        n=$(basename "$f"); n=${n#fuzz_}
+        n=${t#fuzz_}
         corpus="$here/fuzz/corpus/$n"; mkdir -p "$corpus"
         work=$(mktemp -d)
         if "$f" -max_total_time=4 -timeout=10 -rss_limit_mb=2048 "$work" "$corpus" >"$work.log" 2>&1; then
