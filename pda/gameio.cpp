@@ -37,6 +37,9 @@ int gameio_Collect(TextFile names, TextFile descs)
             break;
         if (!std::strstr(e->d_name, ".sav") || std::strcmp(e->d_name, "auto.sav") == 0)
             continue;
+        // A name the screen would refuse to load is not offered at all.
+        if (!save_ValidName(e->d_name))
+            continue;
         std::snprintf(names[count++], TEXT_LINE, "%s", e->d_name);
     }
     closedir(dir);

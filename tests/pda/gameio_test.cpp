@@ -82,6 +82,16 @@ TEST_F(GameIoListing, InvalidFilesAreDroppedAndLaterRowsKeepTheirDescriptions)
     EXPECT_TRUE(log.Has("GIO! File ./5.sav is not valid.\n"));
 }
 
+TEST_F(GameIoListing, NamesTheScreenCannotLoadAreNotListed)
+{
+    WriteFile("ok.sav", Header("fine"));
+    WriteFile(std::string(SAVE_NAME_MAX + 1 - 4, 'x') + ".sav", Header("too long to load"));
+    WriteFile(".hidden.sav", Header("starts with a dot"));
+    int n = 0;
+    Listing l = Collect(&n);
+    EXPECT_EQ(l.names, (std::vector<std::string>{"ok.sav"}));
+}
+
 TEST_F(GameIoListing, DescriptionWithoutTerminatorIsBounded)
 {
     std::string h = Header("");
