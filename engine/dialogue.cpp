@@ -16,6 +16,7 @@
 #include "gui/timer.h"
 #include "text/font.h"
 #include "text/textfile.h"
+#include "video/backanim.h"
 
 DialogueEntry dEntry[SCRIPT_MAX_RECORDS] = {};
 
@@ -102,6 +103,11 @@ int Choose(const char* choiceList, int variable)
         WriteTextPage(choices[k].x1, choices[k].y1, choices[k].text, gfx_mVPage);
     gfx_BlitP(gfx_mVPage);
 
+    // While the menu is up the place underneath must not move or repaint it:
+    // no edge scrolling, and animation frames go only into the saved
+    // background until the menu is gone.
+    const int scroll = mouse_SetScroll(0);
+    const int held = BackAnim_HoldPage(1);
     int bx = 0, by = 0, bs = 0;
     int chosen = -1;
     for (;;) {
@@ -118,6 +124,8 @@ int Choose(const char* choiceList, int variable)
     }
     FlowData[uint16_t(variable)] = int16_t(chosen + 1);
     gfx_DisplayImg(0, 0, dbuffer);
+    BackAnim_HoldPage(held);
+    mouse_SetScroll(scroll);
     input_Invalidate();
     WaitForRelease(4);
     char line[TEXT_LINE];

@@ -122,6 +122,26 @@ TEST_F(Dialogues, ChoosingTheSecondLineStoresTwo)
     EXPECT_EQ(FlowData[704], 1);
 }
 
+TEST_F(Dialogues, TheViewStaysPutUnderTheMenu)
+{
+    WriteFile("c.dlg",
+              "704:0:705:choose:Yes=Fine|No=Pity:704:1:\n"
+              "704:1:0:exit_dialogue::0:0:\n");
+    gfx_SetScrollArea(1024, 768);
+    const int scrolling = mouse_SetScroll(1);
+    // Lines 10 apart from y = 480 - (2 * 10 + 40) = 420; on the way to
+    // "Yes" the pointer passes through the right scroll band.
+    source.Push(EVT_MOTION_ABS, 635, 300);
+    source.Click(45, 425, 4);
+    EXPECT_EQ(Dialogue("c.dlg"), 0);
+    EXPECT_EQ(FlowData[705], 1);
+    int vx = -1, vy = -1;
+    gfx_GetVirtualOffset(&vx, &vy);
+    EXPECT_EQ(vx, 0);
+    EXPECT_EQ(vy, 0);
+    EXPECT_EQ(mouse_SetScroll(scrolling), 1) << "edge scrolling is switched back on after the menu";
+}
+
 TEST_F(Dialogues, AMalformedChoiceListEndsTheDialogue)
 {
     WriteFile("c.dlg", "0:0:705:choose:Yes=Fine|No:706:1:\n");
