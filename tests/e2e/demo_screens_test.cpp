@@ -63,12 +63,12 @@ int LitInRow(const Shot& s, int y)
     return n;
 }
 
-// Replaces the first line of path that starts with prefix by line + "\n" +
-// the old line (line goes in before it); false when no line matches.
+// Puts line in before the first line of path that starts with prefix
+// (not the first line of the file); false when no line matches.
 bool InsertBefore(const std::string& path, const std::string& prefix, const std::string& line)
 {
     std::string text = e2e::ReadText(path);
-    size_t at = text.rfind("\n" + prefix);
+    size_t at = text.find("\n" + prefix);
     if (at == std::string::npos)
         return false;
     text.insert(at + 1, line + "\n");
@@ -105,6 +105,7 @@ TEST_F(DemoScreens, TakeOffVideoInEachVideoMode)
         SCOPED_TRACE("videomode " + std::to_string(mode));
         e2e::SetSetting(game, "videomode", std::to_string(mode));
         const std::string bmp = scratch.path + "/mode" + std::to_string(mode) + ".bmp";
+        // 199 is set when the video has ended: the shot is of a running video.
         e2e::Run r = e2e::RunReplay(game, "wait 2500\nshot " + bmp + "\nexpect var 199 0\n");
         ASSERT_EQ(r.status, 0) << r.err << r.log;
         Shot s;
