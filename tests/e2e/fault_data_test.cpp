@@ -110,9 +110,14 @@ TEST_F(DataFault, CorruptPictureSoundAnimationAndVideoAreSkipped)
     std::string aaf = std::string("ZAAF\0\0\0\0", 8) + std::string("\x0a\x00\x00\x00\xff\xff\xff\x7f", 8) +
                       std::string(64, '\x11');
     core_test::WriteFile(game + "/gamedata/bad.aaf", aaf);
+    // A video whose first picture frame claims more than the frame buffer,
+    // and whose second is cut off by the end of the file.
+    std::string header = std::string("\x0a\x00\x00\x00\x14\x00\x00\x00", 8) +
+                         std::string("\x40\x00\x30\x00\x00\x00\x00\x00\x00\x05", 10) + std::string(10, '\0');
     core_test::WriteFile(game + "/gamedata/badvideo.aaf",
-                         std::string("ZAAF\0\0\0\0", 8) + std::string("\x1b\x00\x00\x00\x00\x10\x00\x00", 8) +
-                             std::string(100, '\x22'));
+                         std::string("ZAAF\0\0\0\0", 8) + header + std::string("\x0f\x00\x00\x00\x00\x00\x00\x00", 8) +
+                             std::string("\x1b\x00\x00\x00\x00\x00\x10\x00", 8) + std::string(5000, '\x22') +
+                             std::string("\x1b\x00\x00\x00\x00\x18\x00\x00", 8) + std::string(100, '\x33'));
     core_test::WriteFile(game + "/gamedata/hall.plc",
                          "!gamedata/pics/bad.jpg:PIC_BAD\n"
                          "$gamedata/bad.wav:SND_BAD\n"
@@ -136,7 +141,8 @@ TEST_F(DataFault, CorruptPictureSoundAnimationAndVideoAreSkipped)
     EXPECT_EQ(r.status, 0) << r.err << r.log;
     EXPECT_NE(r.log.find("GFL! Sound engine initialized."), std::string::npos) << r.log;
     // Each bad file leaves its loader's line.
-    for (const char* why : {"JPEG! ", "WAV! ", "BCK! ", "AAF! Unable to start video 'gamedata/missing.aaf'."})
+    for (const char* why : {"JPEG! ", "WAV! ", "BCK! ", "AAF! Frame [1b] of 1048576 bytes does not fit the buffer",
+                            "AAF! Unable to start video 'gamedata/missing.aaf'."})
         EXPECT_NE(r.log.find(why), std::string::npos) << why << "\n" << r.log;
     EXPECT_NE(r.log.find("main(): returning 0"), std::string::npos) << r.log;
 }
