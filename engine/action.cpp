@@ -1,5 +1,7 @@
 #include "engine/action.h"
 
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -23,11 +25,32 @@
 // A named resource the verb needs; a missing one is logged and the verb
 // skipped. Any name may be given to any kind of resource, so one of another
 // kind is skipped too rather than handed on as the wrong object.
+// Names already reported during this visit of the place: a descriptor whose
+// resource is missing may fire on every poll, and one line says it all.
+static std::array<char[48], 32> act_mReported;
+static size_t act_mReportedCount = 0;
+
+void act_NewVisit() { act_mReportedCount = 0; }
+
+static bool act_AlreadyReported(const char* verb, const char* name)
+{
+    char key[48];
+    std::snprintf(key, sizeof key, "%s:%s", verb, name);
+    for (size_t i = 0; i < act_mReportedCount; ++i)
+        if (std::strcmp(act_mReported[i], key) == 0)
+            return true;
+    if (act_mReportedCount < act_mReported.size())
+        std::memcpy(act_mReported[act_mReportedCount++], key, sizeof key);
+    return false;
+}
+
 static void* act_Resource(const char* verb, const char* name, int type)
 {
     void* object = GetResourceOfType(name, type);
     if (object)
         return object;
+    if (act_AlreadyReported(verb, name))
+        return nullptr;
     if (ResourceHasOtherType(name, type))
         GLogging(LOG_ERR, "PLC! %s: resource '%s' is of another kind; skipped.\n", verb, name);
     else

@@ -6,8 +6,10 @@
 // Result: 0 stay, 1 the place changed (or leave the dialogue), -1 error.
 int DoAction(const char* verb, const char* argument);
 
-// Hooks of later features (saved games, mailbox, notebook); placeholders
-// that log "not available" live in engine/pending.cpp until they land.
+// A place script was parsed again: missing resources are reported afresh.
+void act_NewVisit();
+
+// Saved games, mailbox and notebook, as the verbs call them.
 int NewGame();
 // body: the lines after the heading (null-terminated); header: the heading.
 int MailBox_SysMail(TextFile body, const char* header);

@@ -393,6 +393,7 @@ int PlayGame()
         GLogging(LOG_TRACE, "PLC! VisitPlace: parsing %s.\n", CurrentPlace);
         PoppedEntry = nullptr;
         sEntries = ParseScript(CurrentPlace, sEntry, sizeof(Descriptor), plcField);
+        act_NewVisit();
         if (sEntries < 0)
             sEntries = 0;
         for (int i = 0; i < sEntries; ++i)

@@ -72,6 +72,7 @@ TEST_F(Actions, ResultsOfTheSimpleVerbs)
 
 TEST_F(Actions, MissingResourcesAreLoggedAndSkipped)
 {
+    act_NewVisit();
     LogCapture log;
     EXPECT_EQ(DoAction("display_tga", "PIC_NOPE"), 0);
     EXPECT_TRUE(log.Has("display_tga: no resource 'PIC_NOPE'"));
@@ -81,6 +82,20 @@ TEST_F(Actions, MissingResourcesAreLoggedAndSkipped)
     EnableBackAnims = 1;
     EXPECT_EQ(DoAction("loop_back", "ANIM_NOPE"), 0);
     EXPECT_TRUE(log.Has("loop_back: no resource 'ANIM_NOPE'"));
+}
+
+TEST_F(Actions, AMissingResourceIsReportedOncePerVisit)
+{
+    // A place-entry descriptor whose picture is missing keeps its condition
+    // and fires on every poll; the log gets one line, not one per firing.
+    act_NewVisit();
+    LogCapture log;
+    for (int i = 0; i < 50; ++i)
+        DoAction("display_tga", "PIC_GONE");
+    EXPECT_EQ(log.Count("display_tga: no resource 'PIC_GONE'"), 1);
+    act_NewVisit();
+    DoAction("display_tga", "PIC_GONE");
+    EXPECT_EQ(log.Count("display_tga: no resource 'PIC_GONE'"), 2);
 }
 
 static GfxImg* Solid(int w, int h, B16 v)
