@@ -60,8 +60,9 @@ static void* act_Resource(const char* verb, const char* name, int type)
 
 static void act_Copy(char* dst, const char* src)
 {
-    std::strncpy(dst, src, PLACE_PATH - 1);
-    dst[PLACE_PATH - 1] = '\0';
+    const size_t n = strnlen(src, PLACE_PATH - 1);
+    std::memmove(dst, src, n);
+    dst[n] = '\0';
 }
 
 static int act_Pda(const char* arg)

@@ -83,7 +83,7 @@ TextFile NoteBook_GetEntry(int n, char* title, int* lines)
     }
     nb_Chomp(line);
     if (title)
-        std::snprintf(title, NOTEBOOK_TITLE, "%s", line + nb_mHeaderLen);
+        std::snprintf(title, NOTEBOOK_TITLE, "%.*s", NOTEBOOK_TITLE - 1, line + nb_mHeaderLen);
     TextFile text = AllocTextFile(NOTEBOOK_MAX_LINES);
     if (!text) {
         std::fclose(f);
