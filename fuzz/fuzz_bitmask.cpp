@@ -6,6 +6,7 @@
 
 #include "video/codecs.h"
 #include "video/picture.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,13 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static std::vector<B16> page(size_t(GFX_PAGE_W) * GFX_PAGE_H);
     static std::vector<B16> small(size_t(37) * 23);
-    nColors = data[0] & 1 ? 65536 : 32768;
-    const int w = (data[1] | data[2] << 8) % 1500;
-    const int h = data[3] % 100;
-    const int x = int(int8_t(data[4])) * 8;
-    const int y = int(int8_t(data[5])) * 6;
-    std::vector<uint8_t> frame(data + 6, data + size);
-    DecodeMBitMask(FrameTarget{small.data(), 37, 23, 37}, frame.data(), frame.size(), w, h, x, y);
-    DecodeMBitMask(codec_PageTarget(page.data()), frame.data(), frame.size(), w, h, x + 500, y + 400);
+    const fuzz_Frame f = fuzz_SplitFrame(data, size, 1500, 100);
+    nColors = f.wide ? 65536 : 32768;
+    DecodeMBitMask(FrameTarget{small.data(), 37, 23, 37}, f.codes.data(), f.codes.size(), f.w, f.h, f.x, f.y);
+    DecodeMBitMask(codec_PageTarget(page.data()), f.codes.data(), f.codes.size(), f.w, f.h, f.x + 500, f.y + 400);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "video/codecs.h"
 #include "video/picture.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,15 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static std::vector<B16> page(size_t(GFX_PAGE_W) * GFX_PAGE_H);
     static std::vector<B16> small(size_t(37) * 23);
-    nColors = data[0] & 1 ? 65536 : 32768;
-    const int w = (data[1] | data[2] << 8) % 2000;
-    const int h = data[3] % 200;
-    const int x = int(int8_t(data[4])) * 8;
-    const int y = int(int8_t(data[5])) * 6;
-    // An exact copy, so that reading one byte past the frame is caught.
-    std::vector<uint8_t> frame(data + 6, data + size);
-    DecodeDelta(FrameTarget{small.data(), 37, 23, 37}, frame.data(), frame.size(), w, h, x, y);
-    DecodeDelta(codec_PageTarget(page.data()), frame.data(), frame.size(), w, h, x + 500, y + 400);
-    FixSize(FrameTarget{small.data(), 37, 23, 37}, frame.data(), frame.size(), w, h, x, y);
+    const fuzz_Frame f = fuzz_SplitFrame(data, size, 2000, 200);
+    nColors = f.wide ? 65536 : 32768;
+    DecodeDelta(FrameTarget{small.data(), 37, 23, 37}, f.codes.data(), f.codes.size(), f.w, f.h, f.x, f.y);
+    DecodeDelta(codec_PageTarget(page.data()), f.codes.data(), f.codes.size(), f.w, f.h, f.x + 500, f.y + 400);
+    FixSize(FrameTarget{small.data(), 37, 23, 37}, f.codes.data(), f.codes.size(), f.w, f.h, f.x, f.y);
     return 0;
 }

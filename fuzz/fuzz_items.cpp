@@ -1,9 +1,6 @@
 // The items file of a game directory: any bytes as "gamedata/items.dat",
 // read at start-up, listed by a place (names from the file's first line),
 // drawn, walked and described, then released.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +11,8 @@
 
 #include "data/items.h"
 #include "engine/flow.h"
+#include "fuzz/fuzz_support.h"
 #include "gui/gfx.h"
-
-static char fuzz_mDir[64];
 
 static void Blit(GfxPage*) {}
 
@@ -24,24 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static GfxInfo info;
     static bool ready = false;
-    int back = open(".", O_RDONLY | O_DIRECTORY);
+    fuzz_InDir back;  // runs inside the fuzzer's own directory
     if (!ready) {
-        char dir[] = "/tmp/tarvel_fuzz_items_XXXXXX";
-        if (!mkdtemp(dir))
-            std::abort();
-        std::snprintf(fuzz_mDir, sizeof fuzz_mDir, "%s", dir);
-        if (chdir(fuzz_mDir) != 0)
-            std::abort();
+        fuzz_MakeDir("items");
         std::filesystem::create_directories("gamedata");
-        std::atexit([] { std::filesystem::remove_all(fuzz_mDir); });
         gfx_InitInfo(&info);
         info.vPage = gfx_AllocNewPage();
         gfx_mInfo = &info;
         gfx_mVPage = info.vPage;
         gfx_BlitP = Blit;
         ready = true;
-    } else if (chdir(fuzz_mDir) != 0) {
-        std::abort();
+    } else {
+        fuzz_EnterDir();
     }
     FILE* f = std::fopen(ITEM_FILE, "wb");
     if (f) {
@@ -69,10 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ItemFreeData(list);
     }
     ItemFree();
-    if (back >= 0) {
-        if (fchdir(back) != 0)
-            std::abort();
-        close(back);
-    }
     return 0;
 }

@@ -6,16 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "engine/log.h"
+#include "fuzz/fuzz_support.h"
 #include "pda/mailbox.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/tarvel_fuzz_mail_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
+    fuzz_MakeDir("mail");
     InitGLog("/dev/null");
     return 0;
 }
@@ -31,12 +29,7 @@ static void Check(TextFile t, int count)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(MAIL_SYSFILE, "wb");
-    if (!f)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    fuzz_Write(MAIL_SYSFILE, data, size);
 
     int count = -1;
     TextFile list = MailBox_GetSysList(&count);

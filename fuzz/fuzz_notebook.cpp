@@ -7,42 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "engine/log.h"
+#include "fuzz/fuzz_support.h"
 #include "pda/notebook.h"
-
-static std::string ReadAll(const char* name)
-{
-    std::string s;
-    FILE* f = std::fopen(name, "rb");
-    if (!f)
-        return s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/tarvel_fuzz_notebook_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
+    fuzz_MakeDir("notebook");
     InitGLog("/dev/null");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(NOTEBOOK_FILE, "wb");
-    if (!f)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    fuzz_Write(NOTEBOOK_FILE, data, size);
 
     int count = NoteBook_GetNum();
     TextFile first = nullptr;
@@ -63,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (NoteBook_GetEntry(count, nullptr, nullptr))
         std::abort();
 
-    std::string before = ReadAll(NOTEBOOK_FILE);
+    std::string before = fuzz_ReadAll(NOTEBOOK_FILE);
     TextFile add = AllocTextFile(2);
     std::snprintf(add[0], TEXT_LINE, "added");
     if (NoteBook_SaveEntry(-1, add) != 1)
         std::abort();
-    std::string after = ReadAll(NOTEBOOK_FILE);
+    std::string after = fuzz_ReadAll(NOTEBOOK_FILE);
     if (after.compare(0, before.size(), before) != 0)
         std::abort();
     if (NoteBook_GetNum() < count + 1)

@@ -1,28 +1,15 @@
 // Package indexes from a game directory: any bytes as "gamedata.idx",
 // looked up and read through. Package markers are pointed at files of the
 // fuzzer's own directory so no outside file is ever opened.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/pack.h"
-
-static void Write(const char* name, const void* data, size_t size)
-{
-    FILE* f = std::fopen(name, "wb");
-    if (!f)
-        std::abort();
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
+#include "fuzz/fuzz_support.h"
 
 static uint32_t Le32(const uint8_t* p)
 {
@@ -48,53 +35,20 @@ static void ReadThrough(PackFile* pf)
     PackFileClose(pf);
 }
 
-static char fuzz_mDir[64];
-
-// Runs inside the fuzzer's own directory and returns to the starting one.
-struct InDir {
-    int back = -1;
-    InDir() : back(open(".", O_RDONLY | O_DIRECTORY)) {}
-    static void Enter()
-    {
-        if (chdir(fuzz_mDir) != 0)
-            std::abort();
-    }
-    ~InDir()
-    {
-        if (back >= 0) {
-            if (fchdir(back) != 0)
-                std::abort();
-            close(back);
-        }
-    }
-};
-
-static int RunOne(const uint8_t* data, size_t size);
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    InDir back;
-    return RunOne(data, size);
-}
-
-static int RunOne(const uint8_t* data, size_t size)
-{
+    fuzz_InDir back;  // runs inside the fuzzer's own directory
     if (fuzz_mDir[0])
-        InDir::Enter();
+        fuzz_EnterDir();
     static bool ready = false;
     if (!ready) {
-        char dir[] = "/tmp/tarvel_fuzz_pack_XXXXXX";
-        if (!mkdtemp(dir))
-            std::abort();
-        std::snprintf(fuzz_mDir, sizeof fuzz_mDir, "%s", dir);
-        InDir::Enter();
-        std::atexit([] { std::filesystem::remove_all(fuzz_mDir); });
+        fuzz_MakeDir("pack");
         std::string pak;
         for (int i = 0; i < 4096; ++i)
             pak += (i % 37 == 0) ? '\n' : char('a' + i % 26);
-        Write("p.pak", pak.data(), pak.size());
-        Write("q.pak", "short\nlines\nq", 13);
-        Write("plain.txt", "plain\nfile", 10);
+        fuzz_Write("p.pak", pak.data(), pak.size());
+        fuzz_Write("q.pak", "short\nlines\nq", 13);
+        fuzz_Write("plain.txt", "plain\nfile", 10);
         ready = true;
     }
     std::vector<uint8_t> idx(data, data + size);
@@ -114,7 +68,7 @@ static int RunOne(const uint8_t* data, size_t size)
             }
         }
     }
-    Write("gamedata.idx", idx.data(), idx.size());
+    fuzz_Write("gamedata.idx", idx.data(), idx.size());
     PackFileFlushCache();
     for (const std::string& name : names) {
         // Entry names from the input are looked up only when they are found

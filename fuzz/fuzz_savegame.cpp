@@ -7,37 +7,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "data/savegame.h"
 #include "engine/flow.h"
 #include "engine/game.h"
 #include "engine/log.h"
+#include "fuzz/fuzz_support.h"
 #include "pda/gameio.h"
-
-static void Write(const char* name, const uint8_t* data, size_t size)
-{
-    FILE* f = std::fopen(name, "wb");
-    if (!f)
-        std::abort();
-    if (size)
-        std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char dir[] = "/tmp/tarvel_fuzz_savegame_XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0)
-        std::abort();
+    fuzz_MakeDir("savegame");
     InitGLog("/dev/null");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Write("in.sav", data, size);
-    Write("in.nb", data, size < 4096 ? size : 4096);
+    fuzz_Write("in.sav", data, size);
+    fuzz_Write("in.nb", data, size < 4096 ? size : 4096);
     std::memset(FlowData, 0x5a, sizeof FlowData);
     std::snprintf(CurrentPlace, sizeof CurrentPlace, "before.plc");
     int r = LoadGame("./in.sav");
