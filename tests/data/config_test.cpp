@@ -11,42 +11,17 @@
 
 #include "data/config.h"
 #include "engine/log.h"
+#include "support/core_support.h"
 
 namespace {
 
-struct TempDir {
-    std::string old, path;
-    TempDir()
-    {
-        old = std::filesystem::current_path();
-        char t[] = "/tmp/tarvel_config_XXXXXX";
-        path = mkdtemp(t);
-        std::filesystem::current_path(path);
-    }
-    ~TempDir()
-    {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(path);
-    }
-};
-
-void WriteFile(const char* name, const std::string& text)
-{
-    std::ofstream f(name, std::ios::binary);
-    f << text;
-}
-
-std::string ReadFile(const char* name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using core_test::ScratchDir;
+using core_test::WriteFile;
+using core_test::ReadFile;
 
 class Config : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     std::vector<std::string> logs;
     void SetUp() override
     {

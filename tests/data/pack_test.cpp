@@ -11,31 +11,12 @@
 
 #include "data/pack.h"
 #include "engine/log.h"
+#include "support/core_support.h"
 
 namespace {
 
-struct TempDir {
-    std::string old, path;
-    TempDir()
-    {
-        old = std::filesystem::current_path();
-        char t[] = "/tmp/tarvel_pack_XXXXXX";
-        path = mkdtemp(t);
-        std::filesystem::current_path(path);
-    }
-    ~TempDir()
-    {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(path);
-    }
-};
-
-void WriteFile(const char* name, const std::string& bytes)
-{
-    FILE* f = std::fopen(name, "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
+using core_test::ScratchDir;
+using core_test::WriteFile;
 
 void Le32(std::string& out, uint32_t v)
 {
@@ -75,7 +56,7 @@ std::string ReadEntry(PackFile* pf)
 
 class Pack : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     std::vector<std::string> errors;
     void SetUp() override
     {

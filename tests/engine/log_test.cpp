@@ -9,36 +9,16 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "support/core_support.h"
 
 namespace {
 
-std::string ReadAll(const char* path)
-{
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-struct TempDir {
-    std::string old, path;
-    TempDir()
-    {
-        old = std::filesystem::current_path();
-        char t[] = "/tmp/tarvel_log_XXXXXX";
-        path = mkdtemp(t);
-        std::filesystem::current_path(path);
-    }
-    ~TempDir()
-    {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(path);
-    }
-};
+using core_test::ScratchDir;
+using core_test::ReadFile;
 
 TEST(Log, FirstMessageTruncatesLaterOnesAppendTracesDropped)
 {
-    TempDir dir;
+    ScratchDir dir;
     const char* name = "log_test.log";
     {
         std::ofstream old(name);
@@ -48,12 +28,12 @@ TEST(Log, FirstMessageTruncatesLaterOnesAppendTracesDropped)
     GLogging(LOG_ERR, "ERR! one %d", 1);
     GLogging(LOG_TRACE, "PKG! dropped\n");
     GLogging(LOG_MSG, " continued\n");
-    EXPECT_EQ(ReadAll(name), "ERR! one 1 continued\n");
+    EXPECT_EQ(ReadFile(name), "ERR! one 1 continued\n");
 }
 
 TEST(Log, TraceLeavesFileUntouchedAndStdoutOnlyNeverOpensIt)
 {
-    TempDir dir;
+    ScratchDir dir;
     InitGLog("trace.log");
     EXPECT_EQ(GLogging(LOG_TRACE, "SCR! trace\n"), 0);
     EXPECT_EQ(GLogging(LOG_DROP | LOG_FILE | LOG_STDOUT, "dropped\n"), 0);
@@ -65,7 +45,7 @@ TEST(Log, TraceLeavesFileUntouchedAndStdoutOnlyNeverOpensIt)
 
 TEST(Log, UnopenableFileCostsOnlyThatMessage)
 {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<std::string> seen;
     static std::vector<std::string>* sink;
     sink = &seen;
@@ -77,7 +57,7 @@ TEST(Log, UnopenableFileCostsOnlyThatMessage)
     EXPECT_TRUE(seen.empty());
     std::filesystem::create_directory("missing_dir");
     GLogging(LOG_ERR, "next %i\n", 2);
-    EXPECT_EQ(ReadAll("missing_dir/x.log").find("next 2\n") != std::string::npos, true);
+    EXPECT_EQ(ReadFile("missing_dir/x.log").find("next 2\n") != std::string::npos, true);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "next 2\n");
     GLogHook = nullptr;

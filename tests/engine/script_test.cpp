@@ -9,33 +9,14 @@
 
 #include "data/config.h"
 #include "engine/log.h"
+#include "support/core_support.h"
 #include "engine/resource.h"
 #include "engine/script.h"
 
 namespace {
 
-struct TempDir {
-    std::string old, path;
-    TempDir()
-    {
-        old = std::filesystem::current_path();
-        char t[] = "/tmp/tarvel_script_XXXXXX";
-        path = mkdtemp(t);
-        std::filesystem::current_path(path);
-    }
-    ~TempDir()
-    {
-        std::filesystem::current_path(old);
-        std::filesystem::remove_all(path);
-    }
-};
-
-void WriteFile(const char* name, const std::string& text)
-{
-    FILE* f = std::fopen(name, "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+using core_test::ScratchDir;
+using core_test::WriteFile;
 
 struct Load {
     std::string kind, path;
@@ -54,7 +35,7 @@ void* Loader(const char* kind, const char* path)
 
 class Script : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     void SetUp() override
     {
         InitGLog("script_test.log");

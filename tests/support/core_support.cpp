@@ -18,7 +18,12 @@ ScratchDir::ScratchDir()
     char buf[PATH_MAX];
     previous = getcwd(buf, sizeof buf) ? buf : ".";
     char tmpl[] = "/tmp/tarvel-core-XXXXXX";
-    path = mkdtemp(tmpl) ? tmpl : "/tmp";
+    if (!mkdtemp(tmpl)) {
+        // Never fall back to a shared directory: the destructor removes it.
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    path = tmpl;
     if (chdir(path.c_str()) != 0)
         std::perror("chdir");
 }
@@ -47,6 +52,20 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 void WriteFile(const std::string& path, const std::string& content)
 {
     WriteBytes(path, std::vector<uint8_t>(content.begin(), content.end()));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return s;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        s.append(buf, n);
+    std::fclose(f);
+    return s;
 }
 
 bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b)

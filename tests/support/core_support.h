@@ -22,6 +22,8 @@ struct ScratchDir {
 // Writes a file, creating its parent directories.
 void WriteFile(const std::string& path, const std::string& content);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// The whole file, byte for byte; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 // A solid-colour baseline JPEG.
 bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b);
 // A ZFON file with one font named name: printable ASCII, every glyph a

@@ -13,43 +13,17 @@
 
 #include "data/pack.h"
 #include "engine/log.h"
+#include "support/core_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using core_test::ScratchDir;
+using core_test::WriteFile;
+using core_test::ReadFile;
+
 const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
-
-struct TempDir {
-    std::string old, path;
-    TempDir()
-    {
-        old = fs::current_path();
-        char t[] = "/tmp/tarvel_kitpack_XXXXXX";
-        path = mkdtemp(t);
-        fs::current_path(path);
-    }
-    ~TempDir()
-    {
-        fs::current_path(old);
-        fs::remove_all(path);
-    }
-};
-
-void WriteFile(const fs::path& name, const std::string& bytes)
-{
-    fs::create_directories(name.parent_path());
-    std::ofstream f(name, std::ios::binary);
-    f << bytes;
-}
-
-std::string ReadFile(const fs::path& name)
-{
-    std::ifstream f(name, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // Runs a shell command line; returns the exit status, stdout in out.
 int Shell(const std::string& cmd, std::string* out = nullptr)
@@ -68,7 +42,7 @@ int Shell(const std::string& cmd, std::string* out = nullptr)
 
 class KitPack : public ::testing::Test {
 protected:
-    TempDir dir;
+    ScratchDir dir;
     std::map<std::string, std::string> files = {
         {"gamedata/items.dat", "key:1\nlamp:2\n"},
         {"gamedata/scenes/a.plc", "!gamedata/a.jpg:PIC_A\n0:0:1:2:3:4:4:x:y:0:0:L:0::"},  // no final line end
