@@ -20,14 +20,7 @@
 namespace {
 
 using core_test::WriteFile;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using core_test::ReadFile;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -67,7 +60,7 @@ TEST_F(SaveGameTest, HeaderLayoutByteByByte)
     ASSERT_EQ(SaveGame("./slot", "Before the bar"), 1);
     int64_t after = clock_WallSeconds();
 
-    std::string f = Slurp("slot.sav");
+    std::string f = ReadFile("slot.sav");
     ASSERT_EQ(f.size(), size_t(SAVE_SIZE));
     const auto* b = reinterpret_cast<const unsigned char*>(f.data());
     EXPECT_EQ(f.substr(0, 4), "ZSAV");
@@ -94,8 +87,8 @@ TEST_F(SaveGameTest, RoundTripRestoresVariablesPlacesAndCompanions)
     WriteFile("notebook.tmp", "[NBENTRY]Current Data\nfirst note\n");
     WriteFile("sysmail.tmp", "[MBENTRY] Port|Hello\nbody\n");
     ASSERT_EQ(SaveGame("./run1", "thirty-one characters exactly!!"), 1);
-    EXPECT_EQ(Slurp("run1.nb"), Slurp("notebook.tmp"));
-    EXPECT_EQ(Slurp("run1.smb"), Slurp("sysmail.tmp"));
+    EXPECT_EQ(ReadFile("run1.nb"), ReadFile("notebook.tmp"));
+    EXPECT_EQ(ReadFile("run1.smb"), ReadFile("sysmail.tmp"));
     // The work files stay in place so that play goes on with them.
     EXPECT_TRUE(Exists("notebook.tmp"));
     EXPECT_TRUE(Exists("sysmail.tmp"));
@@ -112,9 +105,9 @@ TEST_F(SaveGameTest, RoundTripRestoresVariablesPlacesAndCompanions)
     EXPECT_EQ(std::memcmp(saved, FlowData, sizeof saved), 0);
     EXPECT_STREQ(CurrentPlace, "gamedata/scenes/bar/bar.plc");
     EXPECT_STREQ(PreviousPlace, "gamedata/scenes/bar/bar.plc");
-    EXPECT_EQ(Slurp("notebook.tmp"), "[NBENTRY]Current Data\nfirst note\n");
-    EXPECT_EQ(Slurp("sysmail.tmp"), "[MBENTRY] Port|Hello\nbody\n");
-    EXPECT_EQ(Slurp("run1.sav").substr(40, 32), "thirty-one characters exactly!!" + std::string(1, '\0'));
+    EXPECT_EQ(ReadFile("notebook.tmp"), "[NBENTRY]Current Data\nfirst note\n");
+    EXPECT_EQ(ReadFile("sysmail.tmp"), "[MBENTRY] Port|Hello\nbody\n");
+    EXPECT_EQ(ReadFile("run1.sav").substr(40, 32), "thirty-one characters exactly!!" + std::string(1, '\0'));
 }
 
 TEST_F(SaveGameTest, NameWithAndWithoutExtensionWritesTheSameThreeFiles)
@@ -124,14 +117,14 @@ TEST_F(SaveGameTest, NameWithAndWithoutExtensionWritesTheSameThreeFiles)
     ASSERT_EQ(SaveGame("./a.sav", "two"), 1);
     EXPECT_EQ(Listing(), first);
     EXPECT_EQ(first, (std::vector<std::string>{"a.nb", "a.sav", "a.smb"}));
-    EXPECT_EQ(Slurp("a.sav").substr(40, 4), std::string("two") + '\0');
+    EXPECT_EQ(ReadFile("a.sav").substr(40, 4), std::string("two") + '\0');
 }
 
 TEST_F(SaveGameTest, LongDescriptionIsCutTo31Characters)
 {
     std::string forty(40, 'd');
     ASSERT_EQ(SaveGame("./long", forty.c_str()), 1);
-    std::string f = Slurp("long.sav");
+    std::string f = ReadFile("long.sav");
     EXPECT_EQ(f.substr(40, 32), std::string(31, 'd') + '\0');
     // The place field is untouched by the description.
     EXPECT_EQ(f.substr(72, 8), "gamedata");
@@ -141,8 +134,8 @@ TEST_F(SaveGameTest, MissingWorkFilesGiveEmptyCompanions)
 {
     ASSERT_EQ(SaveGame("./empty", ""), 1);
     EXPECT_TRUE(Exists("empty.nb"));
-    EXPECT_EQ(Slurp("empty.nb"), "");
-    EXPECT_EQ(Slurp("empty.smb"), "");
+    EXPECT_EQ(ReadFile("empty.nb"), "");
+    EXPECT_EQ(ReadFile("empty.smb"), "");
 }
 
 TEST_F(SaveGameTest, MissingCompanionsOnLoadLeaveEmptyNotebookAndMail)
@@ -154,8 +147,8 @@ TEST_F(SaveGameTest, MissingCompanionsOnLoadLeaveEmptyNotebookAndMail)
     WriteFile("sysmail.tmp", "[MBENTRY] a|b\n");
     core_test::LogCapture log;
     ASSERT_EQ(LoadGame("./g.sav"), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"), "");
-    EXPECT_EQ(Slurp("sysmail.tmp"), "");
+    EXPECT_EQ(ReadFile("notebook.tmp"), "");
+    EXPECT_EQ(ReadFile("sysmail.tmp"), "");
     EXPECT_TRUE(log.Has("GIO! copy(): Cannot open dest file ./g.nb"));
 }
 
@@ -164,7 +157,7 @@ TEST_F(SaveGameTest, ForeignOrTruncatedFilesAreRefusedUntouched)
 {
     FlowData[7] = 7;
     ASSERT_EQ(SaveGame("./good", "good"), 1);
-    std::string good = Slurp("good.sav");
+    std::string good = ReadFile("good.sav");
 
     struct Case {
         const char* name;
@@ -190,7 +183,7 @@ TEST_F(SaveGameTest, ForeignOrTruncatedFilesAreRefusedUntouched)
         for (int i = 0; i < 65536; i++)
             ASSERT_EQ(FlowData[i], int16_t(0x1111)) << i;
         EXPECT_STREQ(CurrentPlace, "here.plc");
-        EXPECT_EQ(Slurp("notebook.tmp"), "keep");
+        EXPECT_EQ(ReadFile("notebook.tmp"), "keep");
     }
     EXPECT_EQ(LoadGame("./missing.sav"), 0);
 }
@@ -198,7 +191,7 @@ TEST_F(SaveGameTest, ForeignOrTruncatedFilesAreRefusedUntouched)
 TEST_F(SaveGameTest, StoredPlaceWithoutTerminatorIsBounded)
 {
     ASSERT_EQ(SaveGame("./p", ""), 1);
-    std::string f = Slurp("p.sav");
+    std::string f = ReadFile("p.sav");
     f.replace(72, 256, std::string(256, 'A'));
     WriteFile("p.sav", f);
     ASSERT_EQ(LoadGame("./p.sav"), 1);
@@ -213,7 +206,7 @@ TEST_F(SaveGameTest, FailedSaveKeepsThePreviousSaveLoadable)
     WriteFile("notebook.tmp", "[NBENTRY]Current Data\nold note\n");
     WriteFile("sysmail.tmp", "[MBENTRY] a|old\n");
     ASSERT_EQ(SaveGame("./keep", "old"), 1);
-    std::string sav = Slurp("keep.sav"), nb = Slurp("keep.nb"), smb = Slurp("keep.smb");
+    std::string sav = ReadFile("keep.sav"), nb = ReadFile("keep.nb"), smb = ReadFile("keep.smb");
     std::vector<std::string> files = Listing();
 
     for (int failAt = 0; failAt < 3; failAt++) {
@@ -227,13 +220,13 @@ TEST_F(SaveGameTest, FailedSaveKeepsThePreviousSaveLoadable)
         EXPECT_EQ(SaveGame("./keep", "new"), 0);
         EXPECT_TRUE(log.Has("the old save is kept"));
         save_mFailHook = nullptr;
-        EXPECT_EQ(Slurp("keep.sav"), sav);
-        EXPECT_EQ(Slurp("keep.nb"), nb);
-        EXPECT_EQ(Slurp("keep.smb"), smb);
+        EXPECT_EQ(ReadFile("keep.sav"), sav);
+        EXPECT_EQ(ReadFile("keep.nb"), nb);
+        EXPECT_EQ(ReadFile("keep.smb"), smb);
         EXPECT_EQ(Listing(), files) << "a temporary file was left behind";
         ASSERT_EQ(LoadGame("./keep.sav"), 1);
         EXPECT_EQ(FlowData[100], 1);
-        EXPECT_EQ(Slurp("notebook.tmp"), "[NBENTRY]Current Data\nold note\n");
+        EXPECT_EQ(ReadFile("notebook.tmp"), "[NBENTRY]Current Data\nold note\n");
     }
 }
 
@@ -245,11 +238,11 @@ TEST_F(SaveGameTest, ReadOnlyDirectoryKeepsTheOldSave)
         GTEST_SKIP() << "root writes into read-only directories";
     std::filesystem::create_directory("ro");
     ASSERT_EQ(SaveGame("./ro/g", "old"), 1);
-    std::string sav = Slurp("ro/g.sav");
+    std::string sav = ReadFile("ro/g.sav");
     chmod("ro", 0555);
     EXPECT_EQ(SaveGame("./ro/g", "new"), 0);
     chmod("ro", 0755);
-    EXPECT_EQ(Slurp("ro/g.sav"), sav);
+    EXPECT_EQ(ReadFile("ro/g.sav"), sav);
 }
 
 TEST_F(SaveGameTest, SaveIntoMissingDirectoryFails)
@@ -281,7 +274,7 @@ TEST_F(SaveGameTest, CopyCopiesBytesAndReportsAMissingSource)
         big += char(i * 7);
     WriteFile("src", big);
     EXPECT_EQ(copy("src", "dst"), 1);
-    EXPECT_EQ(Slurp("dst"), big);
+    EXPECT_EQ(ReadFile("dst"), big);
 
     core_test::LogCapture log;
     EXPECT_EQ(copy("nothere", "made"), 0);

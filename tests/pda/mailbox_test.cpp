@@ -16,23 +16,8 @@
 namespace {
 
 using core_test::WriteFile;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// A TextFile holding the given lines (each in its own 256-byte buffer).
-TextFile Lines(const std::vector<std::string>& lines)
-{
-    TextFile t = AllocTextFile(int(lines.size()));
-    for (size_t i = 0; i < lines.size(); i++)
-        std::snprintf(t[i], TEXT_LINE, "%s", lines[i].c_str());
-    return t;
-}
+using core_test::ReadFile;
+using core_test::Lines;
 
 std::vector<std::string> Rows(TextFile t, int n)
 {
@@ -55,7 +40,7 @@ TEST_F(MailFileTest, DeliveredMailsAreAppendedAndListedOldestFirst)
     EXPECT_EQ(MailBox_SysMail(b, "ops@port|Clearance\n"), 1);
     FreeTextFile(a);
     FreeTextFile(b);
-    EXPECT_EQ(Slurp("sysmail.tmp"),
+    EXPECT_EQ(ReadFile("sysmail.tmp"),
               "[MBENTRY] \"Port Authority\" <authority@port.invalid>|Welcome\n"
               "Pilot,\n\nwelcome.\n"
               "[MBENTRY] ops@port|Clearance\nSecond body\n");
@@ -75,7 +60,7 @@ TEST_F(MailFileTest, LastBodyLineWithoutLineEndIsEnded)
     MailBox_SysMail(a, "x|one");
     MailBox_SysMail(a, "y|two");
     FreeTextFile(a);
-    EXPECT_EQ(Slurp("sysmail.tmp"), "[MBENTRY] x|one\nno line end\n[MBENTRY] y|two\nno line end\n");
+    EXPECT_EQ(ReadFile("sysmail.tmp"), "[MBENTRY] x|one\nno line end\n[MBENTRY] y|two\nno line end\n");
     int n = 0;
     TextFile list = MailBox_GetSysList(&n);
     EXPECT_EQ(n, 2);
@@ -253,8 +238,8 @@ TEST_F(MailHandOff, ArgumentsAndBodyReachTheProgramUnchanged)
     core_test::LogCapture log;
     EXPECT_EQ(MailBox_SendMail(body, "  one@host  -two@host\tthree@host ", "Re: a subject; rm -rf"), 1);
     FreeTextFile(body);
-    EXPECT_EQ(Slurp("rec.args"), "-s\nRe: a subject; rm -rf\n--\none@host\n-two@host\nthree@host\n");
-    EXPECT_EQ(Slurp("rec.stdin"), "Hello,\n\nline with $(touch pwned) and `x`\n");
+    EXPECT_EQ(ReadFile("rec.args"), "-s\nRe: a subject; rm -rf\n--\none@host\n-two@host\nthree@host\n");
+    EXPECT_EQ(ReadFile("rec.stdin"), "Hello,\n\nline with $(touch pwned) and `x`\n");
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_FALSE(std::filesystem::exists("mailbody.tmp"));
     EXPECT_TRUE(log.Has("MAIL!!! mail -s Re: a subject; rm -rf -- one@host -two@host three@host\n"));
@@ -266,7 +251,7 @@ TEST_F(MailHandOff, EmptyBodyGivesAnEmptyBodyFile)
     TextFile body = AllocTextFile(255);
     EXPECT_EQ(MailBox_SendMail(body, "a@b", "s"), 1);
     FreeTextFile(body);
-    EXPECT_EQ(Slurp("rec.stdin"), "");
+    EXPECT_EQ(ReadFile("rec.stdin"), "");
 }
 
 TEST_F(MailHandOff, NoRecipientSendsNothing)

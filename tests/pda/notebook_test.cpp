@@ -13,22 +13,8 @@
 namespace {
 
 using core_test::WriteFile;
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-TextFile Lines(const std::vector<std::string>& lines)
-{
-    TextFile t = AllocTextFile(int(lines.size()));
-    for (size_t i = 0; i < lines.size(); i++)
-        std::snprintf(t[i], TEXT_LINE, "%s", lines[i].c_str());
-    return t;
-}
+using core_test::ReadFile;
+using core_test::Lines;
 
 // Saves lines as note n; the result of NoteBook_SaveEntry.
 int Save(int n, const std::vector<std::string>& lines)
@@ -106,9 +92,9 @@ TEST_F(NoteBookFile, AddingToAMissingNotebookCreatesIt)
 {
     // Lines from a text file keep their line ends; trailing empty ones go.
     EXPECT_EQ(Save(-1, {"Arrived at dusk.\n", "Find the tower.\n", "\n", "\n"}), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"), "[NBENTRY]Current Data\nArrived at dusk.\nFind the tower.\n");
+    EXPECT_EQ(ReadFile("notebook.tmp"), "[NBENTRY]Current Data\nArrived at dusk.\nFind the tower.\n");
     EXPECT_EQ(Save(-1, {"", "", ""}), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"),
+    EXPECT_EQ(ReadFile("notebook.tmp"),
               "[NBENTRY]Current Data\nArrived at dusk.\nFind the tower.\n[NBENTRY]Current Data\n");
     EXPECT_EQ(NoteBook_GetNum(), 2);
     EXPECT_EQ(Entry(1), std::vector<std::string>{});
@@ -121,7 +107,7 @@ TEST_F(NoteBookFile, EditingTheLastNoteReplacesOnlyItsText)
     EXPECT_EQ(Save(2, {"new last", "", "more", "", ""}), 1);
     std::string expect = kThree;
     expect = expect.substr(0, expect.find("last a\n")) + "new last\n\nmore\n";
-    EXPECT_EQ(Slurp("notebook.tmp"), expect);
+    EXPECT_EQ(ReadFile("notebook.tmp"), expect);
 }
 
 TEST_F(NoteBookFile, EditingAMiddleNoteKeepsTheOthersByteForByte)
@@ -131,10 +117,10 @@ TEST_F(NoteBookFile, EditingAMiddleNoteKeepsTheOthersByteForByte)
     std::string tail = "[NBENTRY]Other title\n" + std::string(600, 'L') + "\nno end";
     WriteFile("notebook.tmp", std::string(kThree).substr(0, std::string(kThree).find("[NBENTRY]Other")) + tail);
     EXPECT_EQ(Save(1, {"replaced"}), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"),
+    EXPECT_EQ(ReadFile("notebook.tmp"),
               "[NBENTRY]Current Data\nfirst a\nfirst b\n[NBENTRY]Current Data\nreplaced\n" + tail);
     EXPECT_EQ(Save(0, {}), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"),
+    EXPECT_EQ(ReadFile("notebook.tmp"),
               "[NBENTRY]Current Data\n[NBENTRY]Current Data\nreplaced\n" + tail);
 }
 
@@ -145,7 +131,7 @@ TEST_F(NoteBookFile, SaveForAMissingNoteIsRefused)
     EXPECT_EQ(Save(3, {"glued"}), 0);
     EXPECT_EQ(Save(-2, {"glued"}), 0);
     EXPECT_TRUE(log.Has("NBK! Entry 3 not found\n"));
-    EXPECT_EQ(Slurp("notebook.tmp"), kThree);
+    EXPECT_EQ(ReadFile("notebook.tmp"), kThree);
     EXPECT_FALSE(std::filesystem::exists("nbtemp.tmp"));
 }
 
@@ -153,7 +139,7 @@ TEST_F(NoteBookFile, NewNoteAfterAnUnendedLastLineStartsOnItsOwnLine)
 {
     WriteFile("notebook.tmp", "[NBENTRY]Current Data\nno end");
     EXPECT_EQ(Save(-1, {"next"}), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"), "[NBENTRY]Current Data\nno end\n[NBENTRY]Current Data\nnext\n");
+    EXPECT_EQ(ReadFile("notebook.tmp"), "[NBENTRY]Current Data\nno end\n[NBENTRY]Current Data\nnext\n");
 }
 
 // The notebook is replaced by a rename, never deleted first: when the
@@ -165,7 +151,7 @@ TEST_F(NoteBookFile, UnwritableTemporaryKeepsTheNotebook)
     core_test::LogCapture log;
     EXPECT_EQ(Save(-1, {"lost?"}), 0);
     EXPECT_TRUE(log.Has("NBK! Cannot open nbtemp.tmp\n"));
-    EXPECT_EQ(Slurp("notebook.tmp"), kThree);
+    EXPECT_EQ(ReadFile("notebook.tmp"), kThree);
 }
 
 // Copying is byte exact: zero bytes in an outside-edited notebook survive.
@@ -174,9 +160,9 @@ TEST_F(NoteBookFile, ZeroBytesInOtherNotesSurviveARewrite)
     std::string old = std::string("[NBENTRY]Current Data\nbin\0ary\n[NBENTRY]x\0y\nold\n", 47);
     WriteFile("notebook.tmp", old);
     EXPECT_EQ(Save(-1, {"new"}), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"), old + "[NBENTRY]Current Data\nnew\n");
+    EXPECT_EQ(ReadFile("notebook.tmp"), old + "[NBENTRY]Current Data\nnew\n");
     EXPECT_EQ(Save(0, {"first"}), 1);
-    EXPECT_EQ(Slurp("notebook.tmp"), "[NBENTRY]Current Data\nfirst\n" + old.substr(30) + "[NBENTRY]Current Data\nnew\n");
+    EXPECT_EQ(ReadFile("notebook.tmp"), "[NBENTRY]Current Data\nfirst\n" + old.substr(30) + "[NBENTRY]Current Data\nnew\n");
 }
 
 TEST_F(NoteBookFile, OnlyTheFirst255LinesAreStored)

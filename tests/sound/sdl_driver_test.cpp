@@ -13,22 +13,17 @@
 #include "sound/mixer.h"
 #include "sound/sound.h"
 #include "sound/wav.h"
+#include "support/core_support.h"
 #include "wav_files.h"
 
 namespace {
+
+using core_test::ReadFile;
 
 long FileSize(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
@@ -85,7 +80,7 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
     SoundExit();
     EXPECT_EQ(sound_mInfo, nullptr);
 
-    const std::string recorded = ReadAll(out);
+    const std::string recorded = ReadFile(out);
     EXPECT_NE(recorded.find(samples), std::string::npos) << "recorded " << recorded.size() << " bytes";
     unsetenv("SDL_DISKAUDIOFILE");
     setenv("SDL_AUDIODRIVER", "dummy", 1);

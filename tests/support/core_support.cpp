@@ -68,6 +68,14 @@ std::string ReadFile(const std::string& path)
     return s;
 }
 
+TextFile Lines(const std::vector<std::string>& lines)
+{
+    TextFile t = AllocTextFile(int(lines.size()));
+    for (size_t i = 0; i < lines.size(); i++)
+        std::snprintf(t[i], TEXT_LINE, "%s", lines[i].c_str());
+    return t;
+}
+
 bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b)
 {
     std::filesystem::path p(path);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/event.h"
+#include "text/textfile.h"
 
 namespace core_test {
 
@@ -24,6 +25,8 @@ void WriteFile(const std::string& path, const std::string& content);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // The whole file, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// A TextFile holding the given lines (each in its own line buffer, cut to fit).
+TextFile Lines(const std::vector<std::string>& lines);
 // A solid-colour baseline JPEG.
 bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b);
 // A ZFON file with one font named name: printable ASCII, every glyph a
