@@ -14,6 +14,7 @@
 
 #include "engine_process.h"
 #include "fixture_game.h"
+#include "save_demo.h"
 #include "support/core_support.h"
 #include "video/picture.h"
 
@@ -85,9 +86,7 @@ protected:
         if (!e2e::HaveDemo())
             GTEST_SKIP() << "demo or tarvel not built: " << e2e::DemoDir();
         game = scratch.path + "/game";
-        e2e::CopyDemo(game);
-        e2e::SetSetting(game, "sound", "no");
-        e2e::SetSetting(game, "speech", "1");
+        save_e2e::CopyDemo(game);
     }
 };
 

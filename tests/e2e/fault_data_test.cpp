@@ -21,18 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DataFault : public ::testing::Test {
-protected:
-    core_test::ScratchDir scratch;
-    std::string game;
-    void SetUp() override
-    {
-        if (!e2e::HaveBinary())
-            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
-        game = scratch.path + "/game";
-        e2e::MakeFixtureGame(game);
-    }
-};
+class DataFault : public e2e::FixtureGameTest {};
 
 std::string Kit() { return std::string(TARVEL_BINARY_DIR) + "/tarvelkit"; }
 

@@ -36,17 +36,7 @@ const char* Name(Damage d)
     return d == Damage::Missing ? "missing" : d == Damage::Directory ? "a directory" : "empty";
 }
 
-class StartupFault : public ::testing::Test {
-protected:
-    core_test::ScratchDir scratch;
-    std::string game;
-    void SetUp() override
-    {
-        if (!e2e::HaveBinary())
-            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
-        game = scratch.path + "/game";
-    }
-};
+class StartupFault : public e2e::ScratchGameTest {};
 
 TEST_F(StartupFault, EachRequiredFileMissingOrUnreadableStopsWithItsMessage)
 {

@@ -19,13 +19,7 @@ using core_test::WriteJpeg;
 std::string Binary() { return std::string(TARVEL_BINARY_DIR) + "/tarvel"; }
 bool HaveBinary() { return access(Binary().c_str(), X_OK) == 0; }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string ReadText(const std::string& path) { return core_test::ReadFile(path); }
 
 void MakeFixtureGame(const std::string& dir)
 {

@@ -2,7 +2,11 @@
 // tarvel binary, and a runner that plays a replay through it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+
+#include "support/core_support.h"
 
 namespace e2e {
 
@@ -21,5 +25,30 @@ Run RunReplay(const std::string& dir, const std::string& replay, const std::stri
 std::string ReadText(const std::string& path);
 bool HaveBinary();
 std::string Binary();
+
+// A scratch directory the test runs in and the path of a game directory
+// "game" inside it; skipped when the tarvel binary is not built.
+class ScratchGameTest : public ::testing::Test {
+protected:
+    core_test::ScratchDir scratch;
+    std::string game;
+    void SetUp() override
+    {
+        if (!HaveBinary())
+            GTEST_SKIP() << "tarvel binary not built: " << Binary();
+        game = scratch.path + "/game";
+    }
+};
+
+// The same with the fixture game written there.
+class FixtureGameTest : public ScratchGameTest {
+protected:
+    void SetUp() override
+    {
+        ScratchGameTest::SetUp();
+        if (!IsSkipped())
+            MakeFixtureGame(game);
+    }
+};
 
 } // namespace e2e

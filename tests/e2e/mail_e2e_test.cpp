@@ -16,18 +16,14 @@ namespace fs = std::filesystem;
 
 // The demo with a stand-in mail program first on PATH that records its
 // arguments (one a line) and its standard input.
-class DemoMail : public ::testing::Test {
+class DemoMail : public save_e2e::DemoGameTest {
 protected:
-    core_test::ScratchDir scratch;
-    std::string game, oldPath;
+    std::string oldPath;
     void SetUp() override
     {
-        if (!e2e::HaveBinary())
-            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
-        if (!save_e2e::HaveDemo())
-            GTEST_SKIP() << "demo not built: " << save_e2e::DemoDir();
-        game = scratch.path + "/game";
-        save_e2e::CopyDemo(game);
+        DemoGameTest::SetUp();
+        if (IsSkipped())
+            return;
         core_test::WriteFile(scratch.path + "/bin/mail",
                              "#!/bin/sh\n"
                              "n=$(ls \"$MAIL_RECORD\".*.args 2>/dev/null | wc -l)\n"
@@ -45,7 +41,7 @@ protected:
             setenv("PATH", oldPath.c_str(), 1);
         unsetenv("MAIL_RECORD");
     }
-    std::string Rec(int n, const char* what) { return save_e2e::Slurp(scratch.path + "/rec." + std::to_string(n) + "." + what); }
+    std::string Rec(int n, const char* what) { return e2e::ReadText(scratch.path + "/rec." + std::to_string(n) + "." + what); }
 };
 
 // Read the port's welcome mail, answer it; then write a new mail from the
@@ -118,7 +114,7 @@ TEST_F(DemoMail, ReadReplyAndWriteANewMail)
     EXPECT_EQ(Rec(1, "stdin"), "Two lines\nsecond\n");
     EXPECT_FALSE(fs::exists(game + "/mailbody.tmp"));
     // Reading and answering leave the delivered mail as it was.
-    EXPECT_EQ(save_e2e::Slurp(game + "/sysmail.tmp").rfind("[MBENTRY] " + heading + "\n" + firstBodyLine, 0), 0u);
+    EXPECT_EQ(e2e::ReadText(game + "/sysmail.tmp").rfind("[MBENTRY] " + heading + "\n" + firstBodyLine, 0), 0u);
 }
 
 TEST_F(DemoMail, CancelSendsNothing)

@@ -9,20 +9,7 @@
 
 namespace {
 
-class DemoNotes : public ::testing::Test {
-protected:
-    core_test::ScratchDir scratch;
-    std::string game;
-    void SetUp() override
-    {
-        if (!e2e::HaveBinary())
-            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
-        if (!save_e2e::HaveDemo())
-            GTEST_SKIP() << "demo not built: " << save_e2e::DemoDir();
-        game = scratch.path + "/game";
-        save_e2e::CopyDemo(game);
-    }
-};
+class DemoNotes : public save_e2e::DemoGameTest {};
 
 // Add a note, edit it (the last note), page back and edit the first one
 // (now a note in the middle of the file): the other note stays as it was.
@@ -67,11 +54,11 @@ TEST_F(DemoNotes, AddAndEditNotes)
                          "quit\n";
     e2e::Run r = e2e::RunReplay(game, replay);
     ASSERT_EQ(r.status, 0) << r.err << r.log;
-    std::string goal = save_e2e::Slurp(game + "/gamedata/text/note_goal.txt");
+    std::string goal = e2e::ReadText(game + "/gamedata/text/note_goal.txt");
     ASSERT_FALSE(goal.empty());
     if (goal.back() != '\n')
         goal += '\n';
-    EXPECT_EQ(save_e2e::Slurp(game + "/notebook.tmp"),
+    EXPECT_EQ(e2e::ReadText(game + "/notebook.tmp"),
               "[NBENTRY]Current Data\nGoal: " + goal + "[NBENTRY]Current Data\nNote: Ask the bartender.\n");
     EXPECT_FALSE(std::filesystem::exists(game + "/nbtemp.tmp"));
 }

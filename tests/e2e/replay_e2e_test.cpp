@@ -11,18 +11,7 @@
 
 namespace {
 
-class FixtureGame : public ::testing::Test {
-protected:
-    core_test::ScratchDir scratch;
-    std::string game;
-    void SetUp() override
-    {
-        if (!e2e::HaveBinary())
-            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
-        game = scratch.path + "/game";
-        e2e::MakeFixtureGame(game);
-    }
-};
+class FixtureGame : public e2e::FixtureGameTest {};
 
 TEST_F(FixtureGame, WalkTalkAndLeave)
 {

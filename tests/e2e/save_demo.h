@@ -5,13 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "engine_process.h"
+#include "fixture_game.h"
+#include "support/core_support.h"
 
 namespace save_e2e {
 
-inline std::string DemoDir() { return std::string(TARVEL_BINARY_DIR) + "/demo"; }
+using e2e::DemoDir;
 
 inline bool HaveDemo()
 {
@@ -20,18 +22,10 @@ inline bool HaveDemo()
            std::filesystem::exists(DemoDir() + "/gamedata/misc/pda/pdaback.jpg");
 }
 
-inline std::string Slurp(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // The first line of a text file, its line end removed.
 inline std::string FirstLine(const std::string& path, std::string* rest = nullptr)
 {
-    std::string all = Slurp(path);
+    std::string all = e2e::ReadText(path);
     size_t end = all.find('\n');
     if (rest)
         *rest = end == std::string::npos ? "" : all.substr(end + 1);
@@ -41,22 +35,25 @@ inline std::string FirstLine(const std::string& path, std::string* rest = nullpt
 // Copies the demo's game files into dir (created) with sound switched off.
 inline void CopyDemo(const std::string& dir)
 {
-    namespace fs = std::filesystem;
-    fs::create_directories(dir);
-    for (const char* p : {"gamedata", "thetarvel.rc", "keymap.default", "default.fnt"})
-        fs::copy(DemoDir() + "/" + p, dir + "/" + p, fs::copy_options::recursive);
-    std::string rc = Slurp(dir + "/thetarvel.rc");
-    std::string out, line;
-    std::istringstream in(rc);
-    while (std::getline(in, line)) {
-        if (line.rfind("sound", 0) == 0)
-            line = "sound = no";
-        else if (line.rfind("speech", 0) == 0)
-            line = "speech = 1";
-        out += line + "\n";
-    }
-    std::ofstream(dir + "/thetarvel.rc", std::ios::binary) << out;
+    e2e::CopyDemo(dir);
+    e2e::SetSetting(dir, "sound", "no");
+    e2e::SetSetting(dir, "speech", "1");
 }
+
+// A scratch directory with the demo copied into "game" (sound off);
+// skipped when the tarvel binary or the demo is not built.
+class DemoGameTest : public e2e::ScratchGameTest {
+protected:
+    void SetUp() override
+    {
+        ScratchGameTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!HaveDemo())
+            GTEST_SKIP() << "demo not built: " << DemoDir();
+        CopyDemo(game);
+    }
+};
 
 // Screen positions in the demo (the PDA picture at the top left of the
 // screen, its widgets 160, 75 further on).

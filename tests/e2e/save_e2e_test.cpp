@@ -12,20 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int SAVE_HEADER_BYTES = 328;
 
-class DemoSave : public ::testing::Test {
-protected:
-    core_test::ScratchDir scratch;
-    std::string game;
-    void SetUp() override
-    {
-        if (!e2e::HaveBinary())
-            GTEST_SKIP() << "tarvel binary not built: " << e2e::Binary();
-        if (!save_e2e::HaveDemo())
-            GTEST_SKIP() << "demo not built: " << save_e2e::DemoDir();
-        game = scratch.path + "/game";
-        save_e2e::CopyDemo(game);
-    }
-};
+class DemoSave : public save_e2e::DemoGameTest {};
 
 // Save in the tower, start a new game, leave; the next run loads the save
 // from the licence screen and goes on in the tower with the old state.
@@ -66,8 +53,8 @@ TEST_F(DemoSave, SaveNewGameAndLoadFromTheLicenceScreen)
     ASSERT_EQ(r.status, 0) << r.err << r.log;
     for (const char* f : {"slot1.sav", "slot1.nb", "slot1.smb"})
         EXPECT_TRUE(fs::exists(game + "/" + f)) << f;
-    EXPECT_EQ(save_e2e::Slurp(game + "/slot1.sav").substr(40, 13), std::string("In the tower") + '\0');
-    std::string savedMail = save_e2e::Slurp(game + "/slot1.smb");
+    EXPECT_EQ(e2e::ReadText(game + "/slot1.sav").substr(40, 13), std::string("In the tower") + '\0');
+    std::string savedMail = e2e::ReadText(game + "/slot1.smb");
     std::string welcome = save_e2e::FirstLine(game + "/gamedata/text/mail_welcome.txt");
     EXPECT_EQ(savedMail.rfind("[MBENTRY] " + welcome + "\n", 0), 0u) << savedMail;
 
@@ -88,8 +75,8 @@ TEST_F(DemoSave, SaveNewGameAndLoadFromTheLicenceScreen)
         "quit\n";
     r = e2e::RunReplay(game, second);
     ASSERT_EQ(r.status, 0) << r.err << r.log;
-    EXPECT_EQ(save_e2e::Slurp(game + "/sysmail.tmp"), savedMail);
-    EXPECT_EQ(save_e2e::Slurp(game + "/notebook.tmp"), save_e2e::Slurp(game + "/slot1.nb"));
+    EXPECT_EQ(e2e::ReadText(game + "/sysmail.tmp"), savedMail);
+    EXPECT_EQ(e2e::ReadText(game + "/notebook.tmp"), e2e::ReadText(game + "/slot1.nb"));
 }
 
 // A typed name that leaves the game directory is refused with a message;
