@@ -37,16 +37,12 @@ int ItemList()
     if (items == 0)
         AddLabel(g, 9, 10, 10, "No items picked up.", 0);
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE) {
-            PDA_RemoveGroup(g);
-            return PDA_CloseEvent();
-        }
-        if (PDA_IsMainEvent(e)) {
+        int e;
+        if (!PDA_NextEvent(g, &e)) {
             PDA_RemoveGroup(g);
             return e;
         }
-        if (e <= 0 || PDA_EventGroup(e) != g || PDA_EventNumber(e) < 10)
+        if (PDA_EventNumber(e) < 10)
             continue;
         int k = PDA_EventNumber(e) - 10;
         while (k >= 0 && k < items)

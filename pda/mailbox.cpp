@@ -31,13 +31,6 @@ static int mail_IsHeader(const char* line)
     return std::strncmp(line, MAIL_HEADER, mail_mHeaderLen) == 0;
 }
 
-static void mail_Chomp(char* s)
-{
-    size_t n = std::strlen(s);
-    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-        s[--n] = 0;
-}
-
 static int mail_HasLineEnd(const char* s)
 {
     return std::strchr(s, '\n') != nullptr;
@@ -104,7 +97,7 @@ TextFile MailBox_GetSysList(int* count)
         if (!bar)
             continue;
         *bar = 0;
-        mail_Chomp(bar + 1);
+        PDA_ChompLine(bar + 1);
         std::snprintf(list[*count], TEXT_LINE, "%s: %s", line + mail_mHeaderLen, bar + 1);
         ++*count;
     }
@@ -129,7 +122,7 @@ TextFile MailBox_GetSysMail(int n, int* count, char* sender, char* subject, char
         return mail_Empty(count);
     }
     *bar = 0;
-    mail_Chomp(bar + 1);
+    PDA_ChompLine(bar + 1);
     if (sender)
         std::snprintf(sender, TEXT_LINE, "%s", line + mail_mHeaderLen);
     if (subject)
@@ -140,7 +133,7 @@ TextFile MailBox_GetSysMail(int n, int* count, char* sender, char* subject, char
         return mail_Empty(count);
     }
     while (*count < MAIL_MAX_LINES && mail_ReadLine(f, line) && !mail_IsHeader(line)) {
-        mail_Chomp(line);
+        PDA_ChompLine(line);
         std::memcpy(text[*count], line, std::strlen(line) + 1);
         ++*count;
     }
@@ -276,7 +269,7 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
     for (int i = 0; i < used; i++) {
         char line[TEXT_LINE];
         std::snprintf(line, sizeof line, "%s", body[i]);
-        mail_Chomp(line);
+        PDA_ChompLine(line);
         std::fprintf(f, "%s\n", line);
     }
     int ok = !std::ferror(f);
@@ -295,7 +288,7 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
         ++from;
     char subj[TEXT_LINE];
     std::snprintf(subj, sizeof subj, "%s", from);
-    mail_Chomp(subj);
+    PDA_ChompLine(subj);
     for (size_t n = std::strlen(subj); n > 0 && (subj[n - 1] == ' ' || subj[n - 1] == '\t');)
         subj[--n] = 0;
     std::vector<std::string> args = {MAIL_PROGRAM, "-s", subj, "--"};
@@ -389,17 +382,11 @@ int MailBox()
 
     int result = 0;
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE) {
-            result = PDA_CloseEvent();
-            break;
-        }
-        if (PDA_IsMainEvent(e)) {
+        int e;
+        if (!PDA_NextEvent(g, &e)) {
             result = e;
             break;
         }
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         switch (PDA_EventNumber(e)) {
         case 1: {
             int lines = 0;

@@ -42,13 +42,6 @@ static int nb_IsHeader(const char* line)
     return std::strncmp(line, NOTEBOOK_HEADER, nb_mHeaderLen) == 0;
 }
 
-static void nb_Chomp(char* s)
-{
-    size_t n = std::strlen(s);
-    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-        s[--n] = 0;
-}
-
 int NoteBook_GetNum()
 {
     FILE* f = std::fopen(NOTEBOOK_FILE, "r");
@@ -81,7 +74,7 @@ TextFile NoteBook_GetEntry(int n, char* title, int* lines)
         GLogging(LOG_MSG, "NBK! Entry %i not found\n", n);
         return nullptr;
     }
-    nb_Chomp(line);
+    PDA_ChompLine(line);
     if (title)
         std::snprintf(title, NOTEBOOK_TITLE, "%.*s", NOTEBOOK_TITLE - 1, line + nb_mHeaderLen);
     TextFile text = AllocTextFile(NOTEBOOK_MAX_LINES);
@@ -91,7 +84,7 @@ TextFile NoteBook_GetEntry(int n, char* title, int* lines)
     }
     int count = 0;
     while (count < NOTEBOOK_MAX_LINES && nb_ReadLine(f, line) && !nb_IsHeader(line)) {
-        nb_Chomp(line);
+        PDA_ChompLine(line);
         std::memcpy(text[count], line, std::strlen(line) + 1);
         ++count;
     }
@@ -241,17 +234,11 @@ int NoteBookEntry(int* current, int count)
         AddTextButton(g, 4, 260, 270, ">>");
 
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE) {
-            PDA_RemoveGroup(g);
-            return PDA_CloseEvent();
-        }
-        if (PDA_IsMainEvent(e)) {
+        int e;
+        if (!PDA_NextEvent(g, &e)) {
             PDA_RemoveGroup(g);
             return e;
         }
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         int number = PDA_EventNumber(e);
         if (number < 2 || number > 5)
             continue;

@@ -158,6 +158,13 @@ int PDA_IsMainEvent(int e);
 // The event of the close button, which a screen returns to close the PDA
 // (for Escape); -1 when the main buttons are not there.
 int PDA_CloseEvent();
+// The next event of group g, for a screen's own loop: 1 with it in *e, or
+// 0 when the player leaves the screen (Escape, or one of the main buttons)
+// with what the screen returns in *e. Other groups' events are passed over.
+int PDA_NextEvent(int g, int* e);
+// Cuts the line end ("\n", "\r\n") off a line read from the PDA's own
+// files (notebook, mail).
+void PDA_ChompLine(char* s);
 
 // ---- Screens ---------------------------------------------------------------
 

@@ -60,6 +60,32 @@ int PDA_CloseEvent()
     return int((uint32_t(CLOSE_BUTTON) << 16) | (uint32_t(PDA_mMainGroup) << 8));
 }
 
+int PDA_NextEvent(int g, int* e)
+{
+    for (;;) {
+        int got = PDA_GetEvent();
+        if (got == PDA_EVENT_ESCAPE) {
+            *e = PDA_CloseEvent();
+            return 0;
+        }
+        if (PDA_IsMainEvent(got)) {
+            *e = got;
+            return 0;
+        }
+        if (got > 0 && PDA_EventGroup(got) == g) {
+            *e = got;
+            return 1;
+        }
+    }
+}
+
+void PDA_ChompLine(char* s)
+{
+    size_t n = std::strlen(s);
+    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
+        s[--n] = 0;
+}
+
 int PDA2000(const char* request)
 {
     GfxImg* mask = LoadJPEG(PDA_MASK_FILE);
@@ -150,17 +176,11 @@ int GameControl(int loadOnly)
             gfx_FreeImg(image);
     }
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE) {
-            PDA_RemoveGroup(g);
-            return PDA_CloseEvent();
-        }
-        if (PDA_IsMainEvent(e)) {
+        int e;
+        if (!PDA_NextEvent(g, &e)) {
             PDA_RemoveGroup(g);
             return e;
         }
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         switch (PDA_EventNumber(e)) {
         case 0:
             if (MessageWin("New Game", "Really start new game ?") == -1) {
