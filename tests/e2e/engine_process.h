@@ -3,6 +3,7 @@
 // that vanish or fill the disk while it plays.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
@@ -33,6 +34,17 @@ Child Spawn(const std::string& dir, const std::vector<std::string>& args, const 
 int WaitExit(pid_t pid, int timeoutMs);
 // Waits until the file holds text (polling every 10 ms), at most timeoutMs.
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMs);
+// A full disk for this process while it lives: files cannot grow past
+// bytes (a write beyond fails with EFBIG instead of raising SIGXFSZ).
+struct FileSizeLimit {
+    rlimit old{};
+    void (*oldHandler)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+};
+
 // VmRSS of a running process in kB, -1 when it cannot be read.
 long ResidentKb(pid_t pid);
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine_process.h"
 #include "fixture_game.h"
 #include "pda/mailbox.h"
 #include "pda/notebook.h"
@@ -17,23 +18,7 @@
 
 namespace {
 
-struct FullDisk {
-    rlimit old{};
-    void (*oldHandler)(int) = nullptr;
-    explicit FullDisk(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit r = old;
-        r.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, oldHandler);
-    }
-};
+using e2e::FileSizeLimit;
 
 TextFile Lines(int n, const char* text)
 {
@@ -60,7 +45,7 @@ TEST(PdaFilesFault, NotebookRewriteOnAFullDiskKeepsTheOldNotes)
         core_test::LogCapture log;
         int saved;
         {
-            FullDisk full(limit);
+            FileSizeLimit full(limit);
             saved = NoteBook_SaveEntry(-1, lines);
         }
         EXPECT_EQ(saved, 0);
@@ -86,7 +71,7 @@ TEST(PdaFilesFault, MailAppendedOnAFullDiskKeepsTheEarlierMails)
     ASSERT_EQ(count, 2);
     {
         core_test::LogCapture log;
-        FullDisk full(before.size() + 40);
+        FileSizeLimit full(before.size() + 40);
         EXPECT_EQ(MailBox_SysMail(body, "Bar|Tab"), 0);
         EXPECT_TRUE(log.Has("PDA! MailBox_SysMail(): Cannot write sysmail.tmp")) << "no reason given";
     }
