@@ -231,6 +231,16 @@ LogCapture::LogCapture()
 }
 LogCapture::~LogCapture() { GLogHook = nullptr; }
 
+std::string LogCapture::Text() const
+{
+    std::string all;
+    for (const std::string& l : g_log)
+        all += l;
+    return all;
+}
+
+void LogCapture::Clear() { g_log.clear(); }
+
 bool LogCapture::Has(const std::string& part) const { return Count(part) > 0; }
 
 int LogCapture::Count(const std::string& part) const

@@ -52,6 +52,8 @@ struct LogCapture {
     ~LogCapture();
     bool Has(const std::string& part) const;
     int Count(const std::string& part) const;
+    std::string Text() const;  // everything seen, as written
+    void Clear();
 };
 
 } // namespace core_test

@@ -15,24 +15,13 @@
 #include "jpeg_test_pictures.h"
 #include "jpeg_test_stream.h"
 #include "tools/aaf_jpeg.h"
+#include "support/core_support.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
 
 namespace {
 
-std::string g_log;
-void CaptureLog(const char* text)
-{
-    g_log += text;
-}
-struct LogCapture {
-    LogCapture()
-    {
-        g_log.clear();
-        GLogHook = CaptureLog;
-    }
-    ~LogCapture() { GLogHook = nullptr; }
-};
+using core_test::LogCapture;
 
 struct KernelGuard {
     ~KernelGuard() { JPEG_SelectKernels(JPEG_BestKernel()); }
@@ -315,15 +304,15 @@ TEST_F(JpegFrames, HeadersOutsideTheScopeAreRefused)
         ASSERT_TRUE(Init(good));
         LogCapture log;
         EXPECT_FALSE(Init(c.header));
-        EXPECT_NE(g_log.find(c.log), std::string::npos) << g_log;
+        EXPECT_NE(log.Text().find(c.log), std::string::npos) << log.Text();
         // Frames of a refused video are skipped and leave the page alone.
         std::vector<uint8_t> scan(100, 0);
         Page page = NewPage(7);
-        g_log.clear();
+        log.Clear();
         EXPECT_EQ(DecodeJPEG(scan.data(), page.data(), 100), 0);
         EXPECT_EQ(DecodeJPEG(scan.data(), page.data(), 100), 0);
         EXPECT_TRUE(page == NewPage(7));
-        EXPECT_EQ(g_log, "JPEG! Frame skipped: no usable video header.\n");  // once per video
+        EXPECT_EQ(log.Text(), "JPEG! Frame skipped: no usable video header.\n");  // once per video
     }
 }
 
@@ -357,10 +346,10 @@ TEST_F(JpegFrames, TolerableHeaderOddities)
     extra.insert(extra.end(), over.begin(), over.end());
     LogCapture log;
     ASSERT_TRUE(Init(WithAfterSOI(v.header, extra)));
-    EXPECT_NE(g_log.find("Skipping segment FFE1"), std::string::npos) << g_log;
-    EXPECT_NE(g_log.find("Quantisation table 2 out of range"), std::string::npos) << g_log;
-    EXPECT_NE(g_log.find("JERR_NO_HUFF_TABLE(5)"), std::string::npos) << g_log;
-    EXPECT_NE(g_log.find("JERR_BAD_HUFF_TABLE"), std::string::npos) << g_log;
+    EXPECT_NE(log.Text().find("Skipping segment FFE1"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Quantisation table 2 out of range"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("JERR_NO_HUFF_TABLE(5)"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("JERR_BAD_HUFF_TABLE"), std::string::npos) << log.Text();
     Page got = NewPage();
     ASSERT_EQ(DecodeJPEG(v.frames[0].data(), got.data(), int32_t(v.frames[0].size())), 1);
     EXPECT_TRUE(got == want);
@@ -368,9 +357,9 @@ TEST_F(JpegFrames, TolerableHeaderOddities)
     // A scan that is not sequential is warned about and decoded as if it were.
     jt::HeaderSpec s;
     s.se = 62;
-    g_log.clear();
+    log.Clear();
     EXPECT_TRUE(Init(jt::Header(s)));
-    EXPECT_EQ(g_log, "WARNING: JWRN_NOT_SEQUENTIAL!\n");
+    EXPECT_EQ(log.Text(), "WARNING: JWRN_NOT_SEQUENTIAL!\n");
 }
 
 TEST_F(JpegFrames, ConverterChoice)

@@ -7,24 +7,12 @@
 
 #include "engine/log.h"
 #include "jpeg_test_stream.h"
+#include "support/core_support.h"
 #include "video/jpeg.h"
 
 namespace {
 
-std::string g_log;
-void CaptureLog(const char* text)
-{
-    g_log += text;
-}
-
-struct LogCapture {
-    LogCapture()
-    {
-        g_log.clear();
-        GLogHook = CaptureLog;
-    }
-    ~LogCapture() { GLogHook = nullptr; }
-};
+using core_test::LogCapture;
 
 void SetTable(JpegHuffTable* h, const jt::Huff& src)
 {
@@ -93,7 +81,7 @@ TEST(JpegHuffTable, BadTablesAreRefusedAndLeftEmpty)
             h->values[i] = c.table.values[i];
         JpegDecTable t;
         EXPECT_EQ(Huff_MakeTable(&jpeg, c.dc, 1, &t), 0);
-        EXPECT_EQ(g_log, "JERR_BAD_HUFF_TABLE\n");
+        EXPECT_EQ(log.Text(), "JERR_BAD_HUFF_TABLE\n");
         // Empty: every code is bad and decodes as 0 after 17 bits.
         for (int l = 1; l <= 16; ++l)
             EXPECT_EQ(t.maxcode[l], -1);
@@ -114,7 +102,7 @@ TEST(JpegHuffTable, TableNumberOutOfRange)
     LogCapture log;
     JpegDecTable t;
     EXPECT_EQ(Huff_MakeTable(&jpeg, 0, 4, &t), 0);
-    EXPECT_EQ(g_log, "JERR_NO_HUFF_TABLE(4)\n");
+    EXPECT_EQ(log.Text(), "JERR_NO_HUFF_TABLE(4)\n");
 }
 
 // Destuffed bits of a scan, read naively, for comparison with the reader.
@@ -217,7 +205,7 @@ protected:
     {
         LogCapture log;
         const std::vector<uint8_t> header = jt::Header(jt::HeaderSpec());
-        ASSERT_EQ(InitJPEG(header.data(), int32_t(header.size())), 1) << g_log;
+        ASSERT_EQ(InitJPEG(header.data(), int32_t(header.size())), 1) << log.Text();
     }
     void Start(const std::vector<uint8_t>& scan)
     {
