@@ -19,6 +19,7 @@
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "gui/gfx.h"
+#include "kit_shell.h"
 #include "support/core_support.h"
 #include "video/aaf.h"
 #include "video/backanim.h"
@@ -30,27 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
+using kit_test::Shell;
 
-int Shell(const std::string& cmd, std::string* out = nullptr, std::string* err = nullptr)
-{
-    FILE* p = popen((cmd + " 2>kit.err").c_str(), "r");
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, n);
-    const int status = pclose(p);
-    if (out)
-        *out = text;
-    if (err) {
-        std::ifstream e("kit.err");
-        std::stringstream s;
-        s << e.rdbuf();
-        *err = s.str();
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
 
 struct Picture {
     int w, h;

@@ -13,6 +13,7 @@
 
 #include "data/pack.h"
 #include "engine/log.h"
+#include "kit_shell.h"
 #include "support/core_support.h"
 
 namespace fs = std::filesystem;
@@ -22,23 +23,9 @@ namespace {
 using core_test::ScratchDir;
 using core_test::WriteFile;
 using core_test::ReadFile;
+using kit_test::Shell;
 
 const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
-
-// Runs a shell command line; returns the exit status, stdout in out.
-int Shell(const std::string& cmd, std::string* out = nullptr)
-{
-    FILE* p = popen((cmd + " 2>kit.err").c_str(), "r");
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, n);
-    int status = pclose(p);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class KitPack : public ::testing::Test {
 protected:
