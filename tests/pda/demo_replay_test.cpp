@@ -19,14 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using core_test::ReadFile;
 
 // A 24-bit BMP screen shot: bottom-up rows padded to 4 bytes.
 struct Shot {
@@ -34,7 +27,7 @@ struct Shot {
     std::vector<uint8_t> bytes;
     bool Load(const std::string& path)
     {
-        std::string b = ReadText(path);
+        std::string b = ReadFile(path);
         if (b.size() < 54)
             return false;
         auto u32 = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
@@ -93,7 +86,7 @@ protected:
         game = scratch.path + "/game";
         fs::copy(DemoDir(), game, fs::copy_options::recursive);
         // Quiet and quick: no sound, subtitles only.
-        std::string rc = ReadText(game + "/thetarvel.rc");
+        std::string rc = ReadFile(game + "/thetarvel.rc");
         for (auto [from, to] : {std::pair<std::string, std::string>{"sound = yes", "sound = no"},
                                 {"speech = 3", "speech = 1"}}) {
             size_t at = rc.find(from);
@@ -110,7 +103,7 @@ protected:
         std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" + Binary() + "' --game '" + game +
                           "' --replay '" + rp + "' >/dev/null 2>'" + errFile + "'";
         int st = std::system(cmd.c_str());
-        *err = ReadText(errFile);
+        *err = ReadFile(errFile);
         if (st != 0) {
             // Kept for a look at what went wrong.
             std::string log = Log();
@@ -118,7 +111,7 @@ protected:
         }
         return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     }
-    std::string Log() { return ReadText(game + "/tarvel.log"); }
+    std::string Log() { return ReadFile(game + "/tarvel.log"); }
 };
 
 TEST_F(DemoPda, OpenAndCloseWithItsButton)
@@ -180,7 +173,7 @@ TEST_F(DemoPda, SettingsSavedToTheConfigurationFile)
                      kClose + "expect var 0xfffa 2\nquit\n",
                  &err);
     EXPECT_EQ(st, 0) << err;
-    std::string rc = ReadText(game + "/thetarvel.rc");
+    std::string rc = ReadFile(game + "/thetarvel.rc");
     EXPECT_NE(rc.find("\nanimations = no\n"), std::string::npos) << rc;
     EXPECT_NE(rc.find("\nbackanims = no\n"), std::string::npos) << rc;
     EXPECT_NE(rc.find("\nsound = no\n"), std::string::npos) << rc;

@@ -19,20 +19,9 @@
 
 namespace {
 
+using core_test::ReadFile;
 using core_test::WriteFile;
 
-std::string ReadText(const char* path)
-{
-    std::string s;
-    if (FILE* f = std::fopen(path, "rb")) {
-        char b[512];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
-            s.append(b, n);
-        std::fclose(f);
-    }
-    return s;
-}
 using core_test::WriteJpeg;
 
 // What each repaint showed: the texts of the widgets drawn, in slot order
@@ -337,7 +326,7 @@ TEST_F(ScreenTest, SettingsSaveRewritesTheFileAndLoadRereadsIt)
     Screen_Settings();
     EXPECT_EQ(SoundFX, 0);
     EXPECT_EQ(Videomode, 4);
-    EXPECT_EQ(ReadText("thetarvel.rc"),
+    EXPECT_EQ(ReadFile("thetarvel.rc"),
               "# mine\nsound = no\nanimations = no\nspeech = 3\nvideomode = 4\nbackanims = yes\nkeymap = keys.map\n");
     // "Load" shows the file's values and stays open; "Cancel" keeps them.
     WriteFile("thetarvel.rc", "sound = yes\nspeech = 1\nvideomode = 2\n");
