@@ -12,13 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_InDir back;  // runs inside the fuzzer's own directory
-    if (fuzz_mDir[0])
-        fuzz_EnterDir();
-    static bool ready = false;
-    if (!ready) {
-        fuzz_MakeDir("config");
-        ready = true;
-    }
+    fuzz_EnterScratch("config");
     fuzz_Write("thetarvel.rc", data, size);
 
     ConfigDefaults();

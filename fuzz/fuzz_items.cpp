@@ -19,25 +19,16 @@ static void Blit(GfxPage*) {}
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static GfxInfo info;
-    static bool ready = false;
     fuzz_InDir back;  // runs inside the fuzzer's own directory
-    if (!ready) {
-        fuzz_MakeDir("items");
+    if (fuzz_EnterScratch("items")) {
         std::filesystem::create_directories("gamedata");
         gfx_InitInfo(&info);
         info.vPage = gfx_AllocNewPage();
         gfx_mInfo = &info;
         gfx_mVPage = info.vPage;
         gfx_BlitP = Blit;
-        ready = true;
-    } else {
-        fuzz_EnterDir();
     }
-    FILE* f = std::fopen(ITEM_FILE, "wb");
-    if (f) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    fuzz_Write(ITEM_FILE, data, size);
     if (ItemInit()) {
         // The first line names the items a place would list.
         std::string names(reinterpret_cast<const char*>(data), size);

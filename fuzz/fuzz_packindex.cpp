@@ -38,18 +38,13 @@ static void ReadThrough(PackFile* pf)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_InDir back;  // runs inside the fuzzer's own directory
-    if (fuzz_mDir[0])
-        fuzz_EnterDir();
-    static bool ready = false;
-    if (!ready) {
-        fuzz_MakeDir("pack");
+    if (fuzz_EnterScratch("pack")) {
         std::string pak;
         for (int i = 0; i < 4096; ++i)
             pak += (i % 37 == 0) ? '\n' : char('a' + i % 26);
         fuzz_Write("p.pak", pak.data(), pak.size());
         fuzz_Write("q.pak", "short\nlines\nq", 13);
         fuzz_Write("plain.txt", "plain\nfile", 10);
-        ready = true;
     }
     std::vector<uint8_t> idx(data, data + size);
     std::vector<std::string> names = {"plain.txt", "absent.txt", ""};

@@ -19,11 +19,8 @@ static DialogueEntry dEntryFuzz[SCRIPT_MAX_RECORDS];
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_InDir back;  // runs inside the fuzzer's own directory
-    if (fuzz_mDir[0])
-        fuzz_EnterDir();
     static std::string path;
-    if (path.empty()) {
-        fuzz_MakeDir("script");  // no gamedata.idx here: the script is a plain file
+    if (fuzz_EnterScratch("script")) {  // no gamedata.idx here: the script is a plain file
         path = "fuzz.plc";
         script_mLoadPicture = StandIn;
         script_mLoadSound = StandIn;

@@ -34,6 +34,18 @@ inline void fuzz_MakeDir(const char* tag)
     std::atexit([] { std::filesystem::remove_all(fuzz_mDir); });
 }
 
+// Enters the fuzzer's scratch directory, making it on the first call; true
+// then, so that the caller sets it up once.
+inline bool fuzz_EnterScratch(const char* tag)
+{
+    if (fuzz_mDir[0]) {
+        fuzz_EnterDir();
+        return false;
+    }
+    fuzz_MakeDir(tag);
+    return true;
+}
+
 // Returns to the directory it was made in when it goes out of scope, so a
 // run inside the scratch directory never moves the fuzzer itself.
 struct fuzz_InDir {
