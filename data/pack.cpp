@@ -300,6 +300,24 @@ size_t PackFileRead(void* dst, size_t n, PackFile* pf)
     return std::fread(dst, 1, n, pf->file);
 }
 
+int PackFileReadAll(PackFile* pf, std::vector<uint8_t>* out, size_t max)
+{
+    out->clear();
+    size_t left = pf->size > 0 ? size_t(pf->size) : 0;
+    uint8_t chunk[16384];
+    while (left > 0) {
+        size_t want = left < sizeof chunk ? left : sizeof chunk;
+        size_t got = std::fread(chunk, 1, want, pf->file);
+        if (got == 0)
+            break;
+        if (out->size() + got > max)
+            return 0;
+        out->insert(out->end(), chunk, chunk + got);
+        left -= got;
+    }
+    return 1;
+}
+
 void PackFileRewind(PackFile* pf)
 {
     if (pf && pf->file)

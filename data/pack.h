@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 struct PackFile {
     FILE* file;      // open "rb", positioned at offset when returned
@@ -21,5 +22,8 @@ PackFile* TryNonPackFile(const char* path, PackFile* pf);
 long PackFileRemaining(PackFile* pf);
 // Reads at most n bytes, never past the entry's end. Returns bytes read.
 size_t PackFileRead(void* dst, size_t n, PackFile* pf);
+// Reads the rest of the entry into out, never past its end. 0 (out cut
+// short) when it holds more than max bytes, so a loader refuses the file.
+int PackFileReadAll(PackFile* pf, std::vector<uint8_t>* out, size_t max);
 // Forgets every cached index (after a game directory changes under us).
 void PackFileFlushCache();

@@ -124,19 +124,9 @@ int LoadFont(const char* path)
     // Read the entry whole, never past its end; offsets are then checked
     // against what was really there.
     std::vector<uint8_t> bytes;
-    size_t left = pf->size > 0 ? size_t(pf->size) : 0;
-    uint8_t chunk[16384];
-    while (left > 0) {
-        size_t want = left < sizeof chunk ? left : sizeof chunk;
-        size_t got = std::fread(chunk, 1, want, pf->file);
-        if (got == 0)
-            break;
-        if (bytes.size() + got > font_mMaxFileSize) {
-            GLogging(LOG_ERR, "FON! Font file '%s' is too large\n", path);
-            return 0;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        left -= got;
+    if (!PackFileReadAll(pf.get(), &bytes, font_mMaxFileSize)) {
+        GLogging(LOG_ERR, "FON! Font file '%s' is too large\n", path);
+        return 0;
     }
     return font_LoadMemory(bytes.data(), bytes.size(), path);
 }

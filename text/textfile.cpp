@@ -69,22 +69,12 @@ TextFile LoadTextFile(const char* path)
     }
     // The whole entry, never past its end; the last line is kept even
     // without a line end.
-    std::vector<char> bytes;
-    size_t left = pf->size > 0 ? size_t(pf->size) : 0;
-    char chunk[16384];
-    while (left > 0) {
-        size_t want = left < sizeof chunk ? left : sizeof chunk;
-        size_t got = std::fread(chunk, 1, want, pf->file);
-        if (got == 0)
-            break;
-        if (bytes.size() + got > text_mMaxFileSize) {
-            GLogging(LOG_ERR, "TXT! File '%s' is too large for a text file.\n", path);
-            return nullptr;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        left -= got;
+    std::vector<uint8_t> bytes;
+    if (!PackFileReadAll(pf.get(), &bytes, text_mMaxFileSize)) {
+        GLogging(LOG_ERR, "TXT! File '%s' is too large for a text file.\n", path);
+        return nullptr;
     }
-    return text_FromBytes(bytes.data(), bytes.size());
+    return text_FromBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 TextFile AllocTextFile(int n)
