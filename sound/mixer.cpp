@@ -161,16 +161,22 @@ WAVFILE* SoundLoad_sdl(const char* path)
     return WaveLoad(path);
 }
 
+// Starts sound on a free channel (the lock held): the channel, -1 when
+// every channel is busy.
+static int StartOnFreeChannel(WAVFILE* sound, int loop)
+{
+    const int i = FreeChannel();
+    if (i >= 0)
+        Start(sound_mChannel[i], sound, loop);
+    return i;
+}
+
 int SoundAdd_sdl(WAVFILE* sound, int loop)
 {
     if (!sound)
         return 0;
     SoundLockGuard lock;
-    const int i = FreeChannel();
-    if (i < 0)
-        return 0;
-    Start(sound_mChannel[i], sound, loop);
-    return i + 1;
+    return StartOnFreeChannel(sound, loop) + 1;
 }
 
 int SoundPlay_sdl(WAVFILE* sound, int loop)
@@ -178,11 +184,9 @@ int SoundPlay_sdl(WAVFILE* sound, int loop)
     if (!sound)
         return 0;
     SoundLockGuard lock;
-    const int i = FreeChannel();
-    if (i < 0)
-        return 0;
-    Start(sound_mChannel[i], sound, loop);
-    sound_mSolo = i;
+    const int i = StartOnFreeChannel(sound, loop);
+    if (i >= 0)
+        sound_mSolo = i;
     return i + 1;
 }
 
@@ -208,10 +212,9 @@ int SoundQueue_sdl(WAVFILE* sound, int loop)
             return i + 1;
         }
         if (full < 0) {
-            const int i = FreeChannel();
+            const int i = StartOnFreeChannel(sound, loop);
             if (i < 0)
                 return 0;
-            Start(sound_mChannel[i], sound, loop);
             sound_mChannel[i].flags |= SOUND_CHAN_QUEUE;
             return i + 1;
         }
