@@ -143,6 +143,19 @@ std::vector<Pt> EllipsePts(float cx, float cy, float rx, float ry, int n)
     return p;
 }
 
+std::vector<Pt> RoundRectPts(float x0, float y0, float x1, float y1, float r)
+{
+    std::vector<Pt> p;
+    const float cx[4] = {x1 - r, x1 - r, x0 + r, x0 + r};
+    const float cy[4] = {y0 + r, y1 - r, y1 - r, y0 + r};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i <= 8; ++i) {
+            float a = (k * 90 - 90 + i * 90.0f / 8) * 3.14159265f / 180;
+            p.push_back({cx[k] + r * std::cos(a), cy[k] + r * std::sin(a)});
+        }
+    return p;
+}
+
 void FillEllipse(Canvas& c, float cx, float cy, float rx, float ry, Rgb col, float alpha)
 {
     int n = std::clamp(int((rx + ry) * 1.5f), 16, 160);

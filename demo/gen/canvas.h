@@ -47,6 +47,8 @@ void FillEllipse(Canvas& c, float cx, float cy, float rx, float ry, Rgb col, flo
 void Line(Canvas& c, float x0, float y0, float x1, float y1, float width, Rgb col,
           float alpha = 1.0f);
 std::vector<Pt> EllipsePts(float cx, float cy, float rx, float ry, int n = 64);
+// A rectangle with rounded corners (radius r) as a polygon.
+std::vector<Pt> RoundRectPts(float x0, float y0, float x1, float y1, float r);
 
 // Vertical gradient through stops (t in 0..1 over y0..y1), written opaque.
 struct Stop {

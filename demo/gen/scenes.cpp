@@ -46,20 +46,6 @@ void HGradPoly(Canvas& c, const std::vector<Pt>& p, float x0, float x1, Rgb a, R
     FillPolyShaded(c, p, HGradShader, &g, alpha);
 }
 
-// Rectangle with rounded corners as a polygon.
-std::vector<Pt> RoundRect(float x0, float y0, float x1, float y1, float r)
-{
-    std::vector<Pt> p;
-    const float cx[4] = {x1 - r, x1 - r, x0 + r, x0 + r};
-    const float cy[4] = {y0 + r, y1 - r, y1 - r, y0 + r};
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i <= 8; ++i) {
-            float a = (k * 90 - 90 + i * 90.0f / 8) * 3.14159265f / 180;
-            p.push_back({cx[k] + r * std::cos(a), cy[k] + r * std::sin(a)});
-        }
-    return p;
-}
-
 void Stars(Canvas& c, int x0, int x1, int y0, int y1, int count, uint32_t seed, float fadeY)
 {
     uint32_t s = seed;
@@ -266,8 +252,8 @@ void DrawCrateWithPda(Canvas& c)
 void DrawPdaIcon(Canvas& c, float x, float y)
 {
     // A 26 x 20 handheld: graphite body, glowing screen, button row.
-    FillPoly(c, RoundRect(x, y, x + 26, y + 20, 3), hex(0x30343e));
-    FillPoly(c, RoundRect(x + 1, y + 1, x + 25, y + 4, 1.5f), hex(0x5a606e), 0.8f);
+    FillPoly(c, RoundRectPts(x, y, x + 26, y + 20, 3), hex(0x30343e));
+    FillPoly(c, RoundRectPts(x + 1, y + 1, x + 25, y + 4, 1.5f), hex(0x5a606e), 0.8f);
     VGradPoly(c, {{x + 4, y + 3}, {x + 22, y + 3}, {x + 22, y + 13}, {x + 4, y + 13}}, y + 3, y + 13,
               hex(0x60f0d0), hex(0x208070));
     for (int i = 0; i < 4; ++i) FillEllipse(c, x + 6 + i * 4.7f, y + 16.5f, 1.4f, 1.4f, hex(0xd0d4e0));
@@ -373,7 +359,7 @@ void DrawRamp(Canvas& c)
     Glow(c, 262, 194, 14, hex(0xfff4e0), 0.9f);
     FillEllipse(c, 262, 602, 80, 14, hex(0xfff0d0), 0.08f);
     // A small neon sign on the pole pointing the way to the bar.
-    FillPoly(c, RoundRect(190, 288, 256, 312, 4), hex(0x1a1020));
+    FillPoly(c, RoundRectPts(190, 288, 256, 312, 4), hex(0x1a1020));
     Line(c, 256, 300, 262, 300, 3, hex(0x1a1820));
     Text(c, 196, 294, 2.0f, "BAR", hex(0xffa0e8));
     FillPoly(c, {{236, 293}, {250, 300}, {236, 307}}, hex(0xffa0e8));
@@ -696,9 +682,9 @@ void DrawBarScene(Canvas& c)
         FillRect(c, sx - 4, 440, sx + 4, 480, hex(0x6a6a70));
     }
     // Jukebox on the right.
-    std::vector<Pt> jb = RoundRect(530, 170, 610, 380, 30);
+    std::vector<Pt> jb = RoundRectPts(530, 170, 610, 380, 30);
     VGradPoly(c, jb, 170, 380, hex(0x8a2a7a), hex(0x2a0a28));
-    VGradPoly(c, RoundRect(542, 186, 598, 260, 24), 186, 260, hex(0xffd060), hex(0xff6020));
+    VGradPoly(c, RoundRectPts(542, 186, 598, 260, 24), 186, 260, hex(0xffd060), hex(0xff6020));
     for (int i = 0; i < 5; ++i) FillRect(c, 546, 274.0f + i * 14, 594, 282.0f + i * 14, i % 2 ? hex(0x40e0ff) : hex(0xff60d0));
     Glow(c, 570, 230, 60, hex(0xff8040), 0.3f);
     // Door back to the field, on the left.
@@ -793,8 +779,8 @@ bool GenLicence(const std::string& root)
     const char* buttons[] = {"New game", "Load game", "Credits", "Quit"};
     for (int i = 0; i < 4; ++i) {
         float y = 250.0f + i * 44;
-        FillPoly(c, RoundRect(220, y, 420, y + 32, 8), hex(0x1a2a50), 0.9f);
-        FillPoly(c, RoundRect(222, y + 2, 418, y + 14, 6), hex(0x4060a0), 0.35f);
+        FillPoly(c, RoundRectPts(220, y, 420, y + 32, 8), hex(0x1a2a50), 0.9f);
+        FillPoly(c, RoundRectPts(222, y + 2, 418, y + 14, 6), hex(0x4060a0), 0.35f);
         Line(c, 226, y + 31, 414, y + 31, 1.2f, hex(0x6090ff), 0.6f);
         Text(c, 320 - TextWidth(buttons[i], 2.5f) / 2, y + 7, 2.5f, buttons[i], hex(0xe0e8ff));
     }
@@ -806,8 +792,8 @@ bool GenLoading(const std::string& root)
     // Shown centred while a place loads; smaller than the PDA so the PDA
     // place hides it completely.
     Canvas c(220, 56, hex(0x101828));
-    FillPoly(c, RoundRect(2, 2, 218, 54, 10), hex(0x1a2a44));
-    FillPoly(c, RoundRect(4, 4, 216, 22, 8), hex(0x3a5a8a), 0.4f);
+    FillPoly(c, RoundRectPts(2, 2, 218, 54, 10), hex(0x1a2a44));
+    FillPoly(c, RoundRectPts(4, 4, 216, 22, 8), hex(0x3a5a8a), 0.4f);
     Text(c, 110 - TextWidth("LOADING", 3) / 2, 14, 3, "LOADING", hex(0xe0ecff));
     for (int i = 0; i < 5; ++i) FillEllipse(c, 86.0f + i * 12, 46, 3, 3, hex(0x60c0ff), 0.4f + i * 0.12f);
     return WriteJpeg(c, root + "/gamedata/misc/loading/loading.jpg", 95);

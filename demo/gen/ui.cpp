@@ -9,19 +9,6 @@
 
 namespace {
 
-std::vector<Pt> RoundRectPts(float x0, float y0, float x1, float y1, float r)
-{
-    std::vector<Pt> p;
-    const float cx[4] = {x1 - r, x1 - r, x0 + r, x0 + r};
-    const float cy[4] = {y0 + r, y1 - r, y1 - r, y0 + r};
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i <= 8; ++i) {
-            float a = (k * 90 - 90 + i * 90.0f / 8) * 3.14159265f / 180;
-            p.push_back({cx[k] + r * std::cos(a), cy[k] + r * std::sin(a)});
-        }
-    return p;
-}
-
 struct VG {
     float y0, y1;
     Rgb a, b;
