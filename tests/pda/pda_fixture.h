@@ -14,6 +14,7 @@
 #include "gui/mouse.h"
 #include "pda/pda.h"
 #include "support/core_engine.h"
+#include "support/core_support.h"
 
 namespace pda_test {
 
@@ -83,10 +84,7 @@ protected:
     }
     static TextFile Lines(const std::vector<std::string>& lines, int extra = 0)
     {
-        TextFile t = AllocTextFile(int(lines.size()) + extra);
-        for (size_t i = 0; i < lines.size(); i++)
-            std::snprintf(t[i], TEXT_LINE, "%s", lines[i].c_str());
-        return t;
+        return core_test::Lines(lines, extra);
     }
 };
 

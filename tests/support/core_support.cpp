@@ -68,9 +68,9 @@ std::string ReadFile(const std::string& path)
     return s;
 }
 
-TextFile Lines(const std::vector<std::string>& lines)
+TextFile Lines(const std::vector<std::string>& lines, int extra)
 {
-    TextFile t = AllocTextFile(int(lines.size()));
+    TextFile t = AllocTextFile(int(lines.size()) + extra);
     for (size_t i = 0; i < lines.size(); i++)
         std::snprintf(t[i], TEXT_LINE, "%s", lines[i].c_str());
     return t;

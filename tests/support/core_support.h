@@ -25,8 +25,9 @@ void WriteFile(const std::string& path, const std::string& content);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // The whole file, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
-// A TextFile holding the given lines (each in its own line buffer, cut to fit).
-TextFile Lines(const std::vector<std::string>& lines);
+// A TextFile holding the given lines (each in its own line buffer, cut to
+// fit), then extra empty lines.
+TextFile Lines(const std::vector<std::string>& lines, int extra = 0);
 // A solid-colour baseline JPEG.
 bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b);
 // A ZFON file with one font named name: printable ASCII, every glyph a

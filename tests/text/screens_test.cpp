@@ -15,6 +15,7 @@
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "sound/sound.h"
+#include "support/core_support.h"
 #include "text/font.h"
 #include "text/textfile.h"
 
@@ -173,13 +174,7 @@ struct ScreensTest : ::testing::Test {
         GLogHook = nullptr;
         FreeFonts();
     }
-    static TextFile Text(const std::vector<std::string>& lines)
-    {
-        TextFile t = AllocTextFile(int(lines.size()));
-        for (size_t i = 0; i < lines.size(); i++)
-            std::snprintf(t[i], TEXT_LINE, "%s", lines[i].c_str());
-        return t;
-    }
+    static TextFile Text(const std::vector<std::string>& lines) { return core_test::Lines(lines); }
     static B16 At(const std::vector<B16>& p, int x, int y) { return p[size_t(y) * GFX_PAGE_W + x]; }
 };
 
