@@ -143,6 +143,25 @@ std::vector<Pt> EllipsePts(float cx, float cy, float rx, float ry, int n)
     return p;
 }
 
+namespace {
+struct VGrad {
+    float y0, y1;
+    Rgb a, b;
+};
+Rgb VGradShader(float, float y, const void* ctx)
+{
+    const VGrad* g = static_cast<const VGrad*>(ctx);
+    float t = std::clamp((y - g->y0) / std::max(1.0f, g->y1 - g->y0), 0.0f, 1.0f);
+    return mix(g->a, g->b, t);
+}
+} // namespace
+
+void VGradPoly(Canvas& c, const std::vector<Pt>& p, float y0, float y1, Rgb a, Rgb b, float alpha)
+{
+    VGrad g{y0, y1, a, b};
+    FillPolyShaded(c, p, VGradShader, &g, alpha);
+}
+
 std::vector<Pt> RoundRectPts(float x0, float y0, float x1, float y1, float r)
 {
     std::vector<Pt> p;

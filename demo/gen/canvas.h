@@ -42,6 +42,8 @@ using Shader = Rgb (*)(float x, float y, const void* ctx);
 void FillPoly(Canvas& c, const std::vector<Pt>& pts, Rgb col, float alpha = 1.0f);
 void FillPolyShaded(Canvas& c, const std::vector<Pt>& pts, Shader sh, const void* ctx,
                     float alpha = 1.0f);
+// A polygon shaded from colour a at y0 to b at y1.
+void VGradPoly(Canvas& c, const std::vector<Pt>& p, float y0, float y1, Rgb a, Rgb b, float alpha = 1.0f);
 void FillRect(Canvas& c, float x0, float y0, float x1, float y1, Rgb col, float alpha = 1.0f);
 void FillEllipse(Canvas& c, float cx, float cy, float rx, float ry, Rgb col, float alpha = 1.0f);
 void Line(Canvas& c, float x0, float y0, float x1, float y1, float width, Rgb col,

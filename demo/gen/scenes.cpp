@@ -13,17 +13,6 @@ const std::string kScenes = "/gamedata/scenes/spaceport/";
 
 // ---------------------------------------------------------------- helpers
 
-struct VGrad {
-    float y0, y1;
-    Rgb a, b;
-};
-Rgb VGradShader(float, float y, const void* ctx)
-{
-    const VGrad* g = static_cast<const VGrad*>(ctx);
-    float t = std::clamp((y - g->y0) / std::max(1.0f, g->y1 - g->y0), 0.0f, 1.0f);
-    return mix(g->a, g->b, t);
-}
-
 struct HGrad {
     float x0, x1;
     Rgb a, b;
@@ -35,11 +24,6 @@ Rgb HGradShader(float x, float, const void* ctx)
     return mix(g->a, g->b, t);
 }
 
-void VGradPoly(Canvas& c, const std::vector<Pt>& p, float y0, float y1, Rgb a, Rgb b, float alpha = 1)
-{
-    VGrad g{y0, y1, a, b};
-    FillPolyShaded(c, p, VGradShader, &g, alpha);
-}
 void HGradPoly(Canvas& c, const std::vector<Pt>& p, float x0, float x1, Rgb a, Rgb b, float alpha = 1)
 {
     HGrad g{x0, x1, a, b};

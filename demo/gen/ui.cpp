@@ -9,22 +9,6 @@
 
 namespace {
 
-struct VG {
-    float y0, y1;
-    Rgb a, b;
-};
-Rgb VGShade(float, float y, const void* ctx)
-{
-    const VG* g = static_cast<const VG*>(ctx);
-    float t = std::clamp((y - g->y0) / std::max(1.0f, g->y1 - g->y0), 0.0f, 1.0f);
-    return mix(g->a, g->b, t);
-}
-void VGPoly(Canvas& c, const std::vector<Pt>& p, float y0, float y1, Rgb a, Rgb b)
-{
-    VG g{y0, y1, a, b};
-    FillPolyShaded(c, p, VGShade, &g);
-}
-
 // Pixels that a sprite should show must not pack to 0; lift near-black ones.
 void KeepOpaque(Canvas& c, const Canvas& coverage)
 {
@@ -52,8 +36,7 @@ bool Pointer(const std::string& path, const std::vector<Pt>& shape, Rgb fill)
         }
     // Hard mask edge: a pixel is either pointer or transparent.
     for (Rgb& p : mask.px) p = p.r > 0.45f ? rgb(1, 1, 1) : Rgb{};
-    VG g{0, 24, scale(fill, 1.1f), scale(fill, 0.8f)};
-    FillPolyShaded(c, shape, VGShade, &g);
+    VGradPoly(c, shape, 0, 24, scale(fill, 1.1f), scale(fill, 0.8f));
     KeepOpaque(c, mask);
     return WriteJpeg(c, path, 100, true);
 }
@@ -142,7 +125,7 @@ bool GenPda(const std::string& root)
     std::vector<Pt> body = RoundRectPts(kBodyX0, kBodyY0, kBodyX1, kBodyY1, 34);
     FillPoly(cover, body, rgb(1, 1, 1));
     // Body: graphite with a soft top light and bevelled rim.
-    VGPoly(c, body, kBodyY0, kBodyY1, hex(0x5a6070), hex(0x1e2128));
+    VGradPoly(c, body, kBodyY0, kBodyY1, hex(0x5a6070), hex(0x1e2128));
     FillPoly(c, RoundRectPts(kBodyX0 + 6, kBodyY0 + 6, kBodyX1 - 6, kBodyY1 - 6, 30), hex(0x2c3038), 0.85f);
     for (int y = int(kBodyY0); y < int(kBodyY1); ++y)
         for (int x = int(kBodyX0); x < int(kBodyX1); ++x) {
@@ -158,7 +141,7 @@ bool GenPda(const std::string& root)
     // Screen bezel and the screen itself.
     FillPoly(c, RoundRectPts(kScrX0 - 12, kScrY0 - 12, kScrX1 + 12, kScrY1 + 12, 10), hex(0x101216));
     FillPoly(c, RoundRectPts(kScrX0 - 10, kScrY0 - 10, kScrX1 + 10, kScrY1 + 10, 8), hex(0x1a1d24));
-    VGPoly(c, {{kScrX0, kScrY0}, {kScrX1, kScrY0}, {kScrX1, kScrY1}, {kScrX0, kScrY1}}, kScrY0, kScrY1,
+    VGradPoly(c, {{kScrX0, kScrY0}, {kScrX1, kScrY0}, {kScrX1, kScrY1}, {kScrX0, kScrY1}}, kScrY0, kScrY1,
            hex(0x1c3a44), hex(0x0e2028));
     for (int y = int(kScrY0); y < int(kScrY1); y += 2)
         for (int x = int(kScrX0); x < int(kScrX1); ++x) c.at(x, y) = scale(c.at(x, y), 0.93f);
@@ -170,7 +153,7 @@ bool GenPda(const std::string& root)
     for (int i = 0; i < 5; ++i) {
         float cx = kBtnX[i];
         FillEllipse(c, cx, kBtnY + 2, kBtnR + 2, kBtnR + 2, hex(0x101216));
-        VGPoly(c, EllipsePts(cx, kBtnY, kBtnR, kBtnR, 48), kBtnY - kBtnR, kBtnY + kBtnR, i == 4 ? hex(0x8a3a3a) : hex(0x6a7284),
+        VGradPoly(c, EllipsePts(cx, kBtnY, kBtnR, kBtnR, 48), kBtnY - kBtnR, kBtnY + kBtnR, i == 4 ? hex(0x8a3a3a) : hex(0x6a7284),
                i == 4 ? hex(0x4a1a1a) : hex(0x2e323c));
         FillEllipse(c, cx, kBtnY - 8, kBtnR - 7, 8, hex(0xffffff), 0.08f);
         ButtonGlyph(c, i, cx, kBtnY, i == 4 ? hex(0xffd0d0) : hex(0xd8e0f0));
@@ -221,7 +204,7 @@ bool GenPda(const std::string& root)
         std::vector<Pt> plate = RoundRectPts(3, 3, 45, 45, 9);
         FillPoly(cov, plate, rgb(1, 1, 1));
         for (Rgb& p : cov.px) p = p.r > 0.5f ? rgb(1, 1, 1) : Rgb{};
-        VGPoly(ic, plate, 3, 45, hex(0x3a5a8a), hex(0x162238));
+        VGradPoly(ic, plate, 3, 45, hex(0x3a5a8a), hex(0x162238));
         FillPoly(ic, RoundRectPts(5, 5, 43, 22, 7), hex(0xffffff), 0.12f);
         Rgb fg = hex(0xe8f0ff);
         switch (def.kind) {
@@ -277,7 +260,7 @@ bool GenItemIcons(const std::string& root)
         std::vector<Pt> card = RoundRectPts(4, 11, 44, 37, 4);
         FillPoly(cov, card, rgb(1, 1, 1));
         for (Rgb& p : cov.px) p = p.r > 0.5f ? rgb(1, 1, 1) : Rgb{};
-        VGPoly(ic, card, 11, 37, hex(0xf0f4ff), hex(0x8aa0c0));
+        VGradPoly(ic, card, 11, 37, hex(0xf0f4ff), hex(0x8aa0c0));
         FillRect(ic, 9, 17, 19, 27, hex(0xd0a030));
         Line(ic, 9, 22, 19, 22, 1, hex(0x806010));
         Line(ic, 14, 17, 14, 27, 1, hex(0x806010));
@@ -293,7 +276,7 @@ bool GenItemIcons(const std::string& root)
         std::vector<Pt> pass = {{6, 8}, {42, 8}, {42, 40}, {6, 40}};
         FillPoly(cov, pass, rgb(1, 1, 1));
         for (Rgb& p : cov.px) p = p.r > 0.5f ? rgb(1, 1, 1) : Rgb{};
-        VGPoly(ic, pass, 8, 40, hex(0xfff4d8), hex(0xd8c8a0));
+        VGradPoly(ic, pass, 8, 40, hex(0xfff4d8), hex(0xd8c8a0));
         FillRect(ic, 6, 8, 42, 16, hex(0xc04030));
         // The band is 36 pixels wide: "KESTREL" (41) ran off the pass.
         Text(ic, 24 - TextWidth("PASS", 1) / 2, 10, 1, "PASS", hex(0xfff0e0));
