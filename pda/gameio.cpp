@@ -129,13 +129,11 @@ int Screen_GameIO(int save)
     PDA_ExclusiveGroup(g);
 
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE) {
+        int e;
+        if (!PDA_NextDialogEvent(g, &e)) {
             PDA_RemoveGroup(g);
             return 0;
         }
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         switch (PDA_EventNumber(e)) {
         case 0: {
             int row = PDA_EventIndex(e);

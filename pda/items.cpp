@@ -75,11 +75,9 @@ int ItemDesc(int n, int items)
     PDA_ExclusiveGroup(g);
     int result = PDA_ITEM_BACK;
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE)
+        int e;
+        if (!PDA_NextDialogEvent(g, &e))
             break;  // as "List"
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         int number = PDA_EventNumber(e);
         if (number == 0) {
             result = n - 1;

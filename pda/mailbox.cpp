@@ -480,11 +480,9 @@ int MailBox_Send(TextFile body, int lines, const char* sender, const char* subje
     PDA_ExclusiveGroup(g);
 
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE)
+        int e;
+        if (!PDA_NextDialogEvent(g, &e))
             break;
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         if (PDA_EventNumber(e) == 5)
             break;
         if (PDA_EventNumber(e) != 4)

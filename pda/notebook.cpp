@@ -289,11 +289,9 @@ int NoteBookEditEntry(int n)
 
     int saved = 0;
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE)
+        int e;
+        if (!PDA_NextDialogEvent(g, &e))
             break;
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         if (PDA_EventNumber(e) == 10) {
             NoteBook_SaveEntry(n, edited);
             saved = 1;

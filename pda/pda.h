@@ -162,6 +162,8 @@ int PDA_CloseEvent();
 // 0 when the player leaves the screen (Escape, or one of the main buttons)
 // with what the screen returns in *e. Other groups' events are passed over.
 int PDA_NextEvent(int g, int* e);
+// The same for a dialogue whose group is exclusive: 0 on Escape.
+int PDA_NextDialogEvent(int g, int* e);
 // Cuts the line end ("\n", "\r\n") off a line read from the PDA's own
 // files (notebook, mail).
 void PDA_ChompLine(char* s);

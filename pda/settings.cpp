@@ -50,11 +50,9 @@ void Screen_Settings()
     AddTextButton(g, 8, 240, 195, "Save");
     PDA_ExclusiveGroup(g);
     for (;;) {
-        int e = PDA_GetEvent();
-        if (e == PDA_EVENT_ESCAPE)
+        int e;
+        if (!PDA_NextDialogEvent(g, &e))
             break;  // as "Cancel"
-        if (e <= 0 || PDA_EventGroup(e) != g)
-            continue;
         int index = PDA_EventIndex(e);
         switch (PDA_EventNumber(e)) {
         case 0:

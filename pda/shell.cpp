@@ -79,6 +79,17 @@ int PDA_NextEvent(int g, int* e)
     }
 }
 
+int PDA_NextDialogEvent(int g, int* e)
+{
+    for (;;) {
+        *e = PDA_GetEvent();
+        if (*e == PDA_EVENT_ESCAPE)
+            return 0;
+        if (*e > 0 && PDA_EventGroup(*e) == g)
+            return 1;
+    }
+}
+
 void PDA_ChompLine(char* s)
 {
     size_t n = std::strlen(s);
