@@ -11,6 +11,7 @@
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "support/headless_display.h"
 
 namespace gui_test {
 
@@ -45,28 +46,12 @@ inline void RecordingBlit(GfxPage* page)
     Shown().assign(page, page + GFX_PAGE_W * GFX_PAGE_H);
 }
 
-class Headless : public ::testing::Test {
+class Headless : public ::testing::Test, public HeadlessDisplay {
 protected:
-    GfxInfo info{};
-    MouseInfo mouse{};
-    GfxPage* page = nullptr;
-
     void SetUp() override
     {
-        gfx_InitInfo(&info);
-        gfx_mInfo = &info;
-        page = gfx_AllocNewPage();
+        Open(RecordingBlit);
         ASSERT_NE(page, nullptr);
-        gfx_ClearCP(0, page);
-        info.vPage = page;
-        gfx_mVPage = page;
-        mouse_InitInfo(&mouse, 0, 0, GFX_SCREEN_W, GFX_SCREEN_H);
-        mouse_mInfo = &mouse;
-        mouse_mShape = 0;
-        mouse_mScrollTick = 0;
-        for (GfxImg*& p : mouse_mPointer)
-            p = nullptr;
-        gfx_BlitP = RecordingBlit;
         Blits() = 0;
         Shown().clear();
         keyboard_ClearBuffer();
@@ -77,13 +62,7 @@ protected:
     void TearDown() override
     {
         GLogHook = nullptr;
-        gfx_BlitP = nullptr;
-        mouse_mInfo = nullptr;
-        gfx_mVPage = nullptr;
-        gfx_mInfo = nullptr;
-        gfx_FreePage(page);
-        for (GfxImg*& p : mouse_mPointer)
-            p = nullptr;
+        Close();
     }
 
     B16 At(int x, int y) const { return page[y * GFX_PAGE_W + x]; }
