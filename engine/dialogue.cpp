@@ -44,8 +44,9 @@ int SplitBar(char* buf, char** pieces, int max)
 
 static void dlg_Copy(char* dst, size_t size, const char* src)
 {
-    std::strncpy(dst, src, size - 1);
-    dst[size - 1] = '\0';
+    const size_t n = strnlen(src, size - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
 }
 
 int ChooseParse(const char* choiceList, Choice* choices)
@@ -56,10 +57,8 @@ int ChooseParse(const char* choiceList, Choice* choices)
         return 0;
     char* pieces[CHOOSE_MAX + 1];
     int n = SplitBar(buf, pieces, CHOOSE_MAX + 1);
-    if (n > CHOOSE_MAX) {
-        GLogging(LOG_ERR, "DLG! More than %i choices in one menu.\n", CHOOSE_MAX);
-        return 0;
-    }
+    if (n > CHOOSE_MAX)
+        return 0;  // so many pieces leave one without "="
     for (int k = 0; k < n; ++k) {
         char* eq = std::strchr(pieces[k], '=');
         if (!eq)
@@ -85,7 +84,8 @@ void ChooseLayout(Choice* choices, int n, int h, int screenH, int offsetX, int o
 
 int Choose(const char* choiceList, int variable)
 {
-    Choice choices[CHOOSE_MAX];
+    auto menu = std::make_unique<Choice[]>(CHOOSE_MAX);
+    Choice* choices = menu.get();
     int n = ChooseParse(choiceList, choices);
     if (n == 0)
         return 0;
@@ -150,21 +150,30 @@ int Say(const char* text)
     return DisplayText(list) ? 0 : -1;
 }
 
-// A pass is progress when it waited for the player (any input wait ran),
-// took at least a game-time tick (a video, a sound waited for), or changed a
-// flow variable other than the two clocks. Whether a verb waits depends on
-// the settings and the data (a voice-only line without a voice, a video that
-// does not open), so the waits themselves are counted, not the verbs.
+// A pass waited when an input wait ran (the player, or the clock while a
+// text was shown) or when it took at least a game-time tick (a video, a
+// sound waited for). Whether a verb waits depends on the settings and the
+// data (a voice-only line without a voice, a video that does not open), so
+// the waits themselves are counted, not the verbs.
 static bool dlg_Waited(unsigned waits, uint64_t start)
 {
     return input_Waits() != waits || clock_Millis() - start >= uint64_t(TIMER_PERIOD_MS);
 }
 
-static bool dlg_Changed(int16_t* before)
+// Whether a condition among the first n entries looks at game time or place
+// time: then a pass that changed nothing can still go differently after
+// the next tick.
+static bool dlg_ReadsTime(int n)
 {
-    before[FLOW_GAMETIME] = FlowData[FLOW_GAMETIME];
-    before[FLOW_PLACETIME] = FlowData[FLOW_PLACETIME];
-    return std::memcmp(before, FlowData, sizeof FlowData) != 0;
+    for (int i = 0; i < n; ++i) {
+        const DialogueEntry& e = dEntry[i];
+        const int count = e.condVar[255] > 255 ? 255 : e.condVar[255];
+        for (int k = 0; k < count; ++k)
+            if ((e.condVar[k] == FLOW_GAMETIME || e.condVar[k] == FLOW_PLACETIME) &&
+                uint32_t(e.condValue[k]) != 65535u)
+                return true;
+    }
+    return false;
 }
 
 // Dialogues started from inside a dialogue nest on the stack; a script that
@@ -200,10 +209,14 @@ int Dialogue(const char* path)
         GLogging(LOG_ERR, "DLG! Dialogue '%s' has no entries; ended.\n", path);
         return 0;
     }
-    // A dialogue whose passes neither wait for the player nor change any
-    // flow variable would run for ever; it is ended after this many passes.
+    // Each pass either waited, changed a flow variable (the clocks included)
+    // or changed nothing. A pass that changed nothing runs the same way again
+    // until a tick moves a time condition: it sleeps in the input wait until
+    // the next tick, input event or quit request. Without a time condition
+    // nothing can ever change and the dialogue is ended; so is one that
+    // changes variables for ever without waiting.
     auto before = std::make_unique<int16_t[]>(65536);
-    int idle = 0, busy = 0;
+    int busy = 0;
     for (;;) {
         std::memcpy(before.get(), FlowData, sizeof FlowData);
         const unsigned waits = input_Waits();
@@ -225,18 +238,19 @@ int Dialogue(const char* path)
             SetVars(e.setVar, e.setValue);
         }
         if (dlg_Waited(waits, start)) {
-            idle = busy = 0;
-        } else if (dlg_Changed(before.get())) {
-            idle = 0;
+            busy = 0;
+        } else if (std::memcmp(before.get(), FlowData, sizeof FlowData) != 0) {
             if (++busy >= DIALOGUE_MAX_BUSY) {
                 GLogging(LOG_ERR, "DLG! Dialogue '%s' neither waits nor ends ( %i passes ); ended.\n", path,
                          DIALOGUE_MAX_BUSY);
                 return 0;
             }
-        } else if (++idle >= DIALOGUE_MAX_IDLE) {
-            GLogging(LOG_ERR, "DLG! Dialogue '%s' neither waits nor ends ( %i passes ); ended.\n", path,
-                     DIALOGUE_MAX_IDLE);
+        } else if (!dlg_ReadsTime(n)) {
+            GLogging(LOG_ERR, "DLG! Dialogue '%s' neither waits nor ends; ended.\n", path);
             return 0;
+        } else {
+            busy = 0;
+            CheckInput();
         }
     }
 }

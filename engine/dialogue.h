@@ -3,8 +3,9 @@
 
 #include "engine/script.h"
 
-constexpr int CHOOSE_MAX = 32;          // choices in one menu
-constexpr int DIALOGUE_MAX_IDLE = 1000; // passes without progress before a dialogue is ended
+// Choices a list can hold: its 1023 characters give at most 512 pieces
+// ("=" and "|" each), so only the screen limits a menu.
+constexpr int CHOOSE_MAX = 512;
 constexpr int DIALOGUE_MAX_DEPTH = 16;  // dialogues started inside one another
 // Passes in a row that change variables but never wait (a counter that runs
 // for ever) before a dialogue is ended; above any count a variable can reach.
@@ -27,8 +28,8 @@ int Choose(const char* choiceList, int variable);
 int Say(const char* text);
 
 // Splits a choice list into choices (no drawing). Returns the number of
-// choices, 0 when the list is malformed (empty, a piece without "=", or
-// more than CHOOSE_MAX choices).
+// choices (at most CHOOSE_MAX), 0 when the list is malformed (empty, or a
+// piece without "=").
 int ChooseParse(const char* choiceList, Choice* choices);
 // Lays the menu out: line height h, screen height, the scroll offsets.
 void ChooseLayout(Choice* choices, int n, int h, int screenH, int offsetX, int offsetY);

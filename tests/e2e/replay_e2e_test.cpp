@@ -60,6 +60,35 @@ TEST_F(FixtureGame, ItemsKeysAndGameTime)
     EXPECT_EQ(r.err, "");
 }
 
+// A dialogue that waits on place time sleeps from tick to tick on the
+// replay's virtual clock, and goes on once the time has come.
+TEST_F(FixtureGame, DialogueWaitingOnPlaceTimeGoesOnAtItsTick)
+{
+    core_test::WriteFile(game + "/gamedata/talk.dlg",
+                         "65521:+3:0:::701:1:\n"
+                         "701:1:0:exit_dialogue::0:0:\n");
+    e2e::Run r = e2e::RunReplay(game,
+                                "wait 100\n"
+                                "click left 150 150\n"
+                                "wait 100\n"
+                                "expect place gamedata/hall.plc\n"
+                                "click left 300 300\n"
+                                "wait 1000\n"
+                                "expect var 701 0\n"
+                                "expect var 0xfff1 2\n"
+                                "wait 799\n"
+                                "expect var 701 0\n"
+                                "expect var 0xfff1 3\n"
+                                "wait 2\n"  // past the fourth tick in the hall
+                                "expect var 701 1\n"
+                                "expect var 0xfff1 4\n"
+                                "key ESCAPE\n"
+                                "wait 100\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_EQ(r.err.find("replay:"), std::string::npos) << r.err;
+    EXPECT_EQ(r.log.find("neither waits nor ends"), std::string::npos) << r.log;
+}
+
 TEST_F(FixtureGame, FailedExpectationsGiveThreeAndNameTheirLines)
 {
     e2e::Run r = e2e::RunReplay(game,

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "engine/action.h"
+#include "engine/clock.h"
 #include "engine/dialogue.h"
+#include "gui/timer.h"
 #include "support/core_engine.h"
 
 using namespace core_test;
@@ -51,7 +53,9 @@ TEST_F(Dialogues, ADialogueThatNeverWaitsNorEndsIsEnded)
     WriteFile("loop.dlg", "0:0:0:::703:5:\n0:0:0:say:Hi:0:0:\n");
     EXPECT_EQ(Dialogue("loop.dlg"), 0);
     EXPECT_EQ(FlowData[703], 5);
-    EXPECT_TRUE(log.Has("neither waits nor ends"));
+    // The second pass changed nothing: ended there, without a wait.
+    EXPECT_EQ(log.Count("neither waits nor ends"), 1);
+    EXPECT_TRUE(source.waits.empty());
     // A script that does not exist, or holds no records, ends at once.
     EXPECT_EQ(Dialogue("missing.dlg"), 0);
     EXPECT_TRUE(log.Has("has no entries"));
@@ -100,6 +104,57 @@ TEST_F(Dialogues, PassesThatOnlySeemToWaitAreEnded)
     Speech = 0;
 }
 
+// Game time runs while a dialogue waits on it (the tick comes from the
+// virtual clock as the input wait sleeps).
+class TimedDialogues : public Dialogues {
+protected:
+    void SetUp() override
+    {
+        Dialogues::SetUp();
+        OS_TimerRemoveAll();
+        ASSERT_GE(InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME), 0);
+        CheckGameTimeEvent();
+    }
+    void TearDown() override
+    {
+        OS_TimerRemoveAll();
+        Dialogues::TearDown();
+    }
+};
+
+TEST_F(TimedDialogues, AWaitOnTheClockEndsAfterItsTicksAndOnlyAStuckOneIsCutOff)
+{
+    struct Case {
+        const char* script;
+        int ticks;      // ticks the dialogue lasts
+        bool cutOff;    // ended by the engine with its log line
+    } cases[] = {
+        // "When place time is past 3, go on": the fourth tick.
+        {"65521:+3:0:::701:1:\n701:1:0:exit_dialogue::0:0:\n", 4, false},
+        {"65520:2:0:exit_dialogue::0:0:\n", 2, false},
+        // Nothing can ever change: no condition reads the clock.
+        {"0:0:0:::703:5:\n700:1:0:exit_dialogue::0:0:\n", 0, true},
+        {"65521:65535:0:::703:5:\n700:1:0:exit_dialogue::0:0:\n", 0, true},  // 65535 reads nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        LogCapture log;
+        std::memset(FlowData, 0, sizeof FlowData);
+        source.waits.clear();
+        WriteFile("timed.dlg", c.script);
+        const uint64_t start = clock_Millis();
+        const uint64_t firstTick = OS_NextTick();
+        ASSERT_GT(firstTick, start);
+        EXPECT_EQ(Dialogue("timed.dlg"), 0);
+        EXPECT_EQ(FlowData[FLOW_PLACETIME], c.ticks);
+        EXPECT_EQ(FlowData[FLOW_GAMETIME], c.ticks);
+        EXPECT_EQ(clock_Millis(), c.ticks ? firstTick + uint64_t(c.ticks - 1) * TIMER_PERIOD_MS : start);
+        // One sleep for each tick waited for: the idle passes never spin.
+        EXPECT_EQ(source.waits.size(), size_t(c.ticks));
+        EXPECT_EQ(log.Count("neither waits nor ends"), c.cutOff ? 1 : 0);
+    }
+}
+
 TEST_F(Dialogues, ChangingVariablesIsProgress)
 {
     // Counts to 200 without the player, then leaves: never cut short.
@@ -142,6 +197,29 @@ TEST_F(Dialogues, TheViewStaysPutUnderTheMenu)
     EXPECT_EQ(mouse_SetScroll(scrolling), 1) << "edge scrolling is switched back on after the menu";
 }
 
+TEST_F(Dialogues, OnlyTheScreenLimitsTheMenu)
+{
+    std::string list;
+    for (int i = 1; i <= 33; ++i)
+        list += (i > 1 ? "|" : "") + std::string("c=r");  // a script line holds at most 254 characters
+    WriteFile("c.dlg", "704:0:705:choose:" + list + ":704:1:\n704:1:0:exit_dialogue::0:0:\n");
+    // Box font 8 high: 33 lines 10 apart from y = 480 - (33 * 10 + 40) = 110;
+    // the last one is at 430.
+    source.Click(45, 435, 4);
+    EXPECT_EQ(Dialogue("c.dlg"), 0);
+    EXPECT_EQ(FlowData[705], 33);
+    // 45 lines need 45 * 10 + 40 = 490 rows: more than the screen.
+    for (int i = 34; i <= 45; ++i)
+        list += "|c=r";
+    WriteFile("c.dlg", "0:0:705:choose:" + list + ":706:1:\n");
+    LogCapture log;
+    FlowData[705] = 0;
+    EXPECT_EQ(Dialogue("c.dlg"), 0);
+    EXPECT_TRUE(log.Has("45 choices do not fit on the screen"));
+    EXPECT_EQ(FlowData[705], 0);
+    EXPECT_EQ(FlowData[706], 0);
+}
+
 TEST_F(Dialogues, AMalformedChoiceListEndsTheDialogue)
 {
     WriteFile("c.dlg", "0:0:705:choose:Yes=Fine|No:706:1:\n");
@@ -153,7 +231,8 @@ TEST_F(Dialogues, AMalformedChoiceListEndsTheDialogue)
 
 TEST(ChooseMenu, ParseAndGeometry)
 {
-    Choice c[CHOOSE_MAX];
+    std::vector<Choice> menu(CHOOSE_MAX);
+    Choice* c = menu.data();
     EXPECT_EQ(ChooseParse("", c), 0);
     EXPECT_EQ(ChooseParse("A=a|B", c), 0);
     EXPECT_EQ(ChooseParse("|A=a", c), 0);  // an empty first piece has no "="
@@ -162,10 +241,12 @@ TEST(ChooseMenu, ParseAndGeometry)
     EXPECT_STREQ(c[0].reply, "Hello");
     EXPECT_STREQ(c[1].reply, "See you=later");
     EXPECT_STREQ(c[2].reply, "");
+    // No count of its own limits a list: as many choices as its text holds.
     std::string many;
-    for (int i = 0; i <= CHOOSE_MAX; ++i)
-        many += (i ? "|" : "") + std::string("a=b");
-    EXPECT_EQ(ChooseParse(many.c_str(), c), 0);
+    for (int i = 0; i < CHOOSE_MAX; ++i)
+        many += (i ? "|" : "") + std::string("=");
+    ASSERT_EQ(many.size(), 1023u);
+    EXPECT_EQ(ChooseParse(many.c_str(), c), CHOOSE_MAX);
     std::string longText(400, 't');
     ASSERT_EQ(ChooseParse((longText + "=" + std::string(400, 'r')).c_str(), c), 1);
     EXPECT_EQ(std::strlen(c[0].text), 254u);
@@ -174,7 +255,7 @@ TEST(ChooseMenu, ParseAndGeometry)
 
 TEST(ChooseMenu, ThreeLinesSitAboveTheBottom)
 {
-    Choice c[CHOOSE_MAX];
+    Choice c[3];
     ASSERT_EQ(ChooseParse("a=1|b=2|c=3", c), 3);
     const int h = 14;
     ChooseLayout(c, 3, h, 480, 0, 0);
