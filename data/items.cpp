@@ -23,18 +23,25 @@ static int item_ParseError(const char* why, const char* line)
     return 0;
 }
 
-int ItemParseHeader(const char* line, Item* item)
+// Copies len characters into a 32-byte field, cut to 31; true when cut.
+static bool item_CopyField(char (&field)[32], const char* from, size_t len)
+{
+    const bool cut = len >= sizeof field;
+    if (cut)
+        len = sizeof field - 1;
+    std::memcpy(field, from, len);
+    field[len] = '\0';
+    return cut;
+}
+
+int ItemParseHeader(const char* line, Item* item, int lineNo)
 {
     if (line[0] != '[')
         return item_ParseError("no '['", line);
     const char* close = std::strchr(line + 1, ']');
     if (!close)
         return item_ParseError("no ']'", line);
-    size_t nameLen = size_t(close - (line + 1));
-    if (nameLen >= sizeof item->name)
-        return item_ParseError("name longer than 31 characters", line);
-    std::memcpy(item->name, line + 1, nameLen);
-    item->name[nameLen] = '\0';
+    const bool nameCut = item_CopyField(item->name, line + 1, size_t(close - (line + 1)));
 
     const char* p = close + 1;
     long v[7];
@@ -57,11 +64,10 @@ int ItemParseHeader(const char* line, Item* item)
     const char* shut = std::strchr(open + 1, ')');
     if (!shut)
         return item_ParseError("no ')' after the title", line);
-    size_t titleLen = size_t(shut - (open + 1));
-    if (titleLen >= sizeof item->title)
-        return item_ParseError("title longer than 31 characters", line);
-    std::memcpy(item->title, open + 1, titleLen);
-    item->title[titleLen] = '\0';
+    const bool titleCut = item_CopyField(item->title, open + 1, size_t(shut - (open + 1)));
+    if (nameCut || titleCut)
+        GLogging(LOG_ERR, "ITM! Item '%s' on line %i: %s cut to 31 characters.\n", item->name, lineNo,
+                 nameCut && titleCut ? "name and title" : nameCut ? "name" : "title");
 
     p = shut + 1;
     item->fileCount = 0;
@@ -96,7 +102,12 @@ int ItemInit()
     char line[256];
     int count = 0;
     int ok = 1;
+    int lineNo = 0;
+    bool lineStart = true;  // a longer line arrives in pieces
     while (PackFileGets(line, sizeof line, pf)) {
+        if (lineStart)
+            ++lineNo;
+        lineStart = std::strchr(line, '\n') != nullptr;
         if (line[0] != '[')
             continue;
         line[std::strcspn(line, "\r\n")] = '\0';
@@ -112,7 +123,7 @@ int ItemInit()
             break;
         }
         item->descOffset = int32_t(std::ftell(pf->file));
-        if (!ItemParseHeader(line, item)) {
+        if (!ItemParseHeader(line, item, lineNo)) {
             std::free(item);
             ok = 0;
             break;

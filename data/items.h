@@ -43,7 +43,8 @@ Item* ItemGetNext(char* picture);
 TextFile ItemGetDesc(int n, char* picture, char* title);
 
 // Parses one header line (starting with "[") into item; 1 on success, 0 after
-// a log line. The item's descOffset is left alone.
-int ItemParseHeader(const char* line, Item* item);
+// a log line. A name or title of 32 characters or more is cut to 31 with a
+// log line naming the item and lineNo. The item's descOffset is left alone.
+int ItemParseHeader(const char* line, Item* item, int lineNo);
 // Resource-registry free function for item lists (type 4).
 void ItemFreeResource(void* list);

@@ -478,11 +478,13 @@ void CheckItems()
         }
         Item item{};
         lint_mLastLog.clear();
-        if (!ItemParseHeader(l.text.c_str(), &item)) {
+        if (!ItemParseHeader(l.text.c_str(), &item, l.no)) {
             LINT_ERROR(ITEM_FILE, l.no, "item header does not parse%s%s (expected: [name] heldVar stateVar initial x1 y1 x2 y2 (title) icon state1 state2)",
                        lint_mLastLog.empty() ? "" : ": ", lint_mLastLog.c_str());
             continue;
         }
+        if (!lint_mLastLog.empty())
+            LINT_WARN(ITEM_FILE, l.no, "%s", lint_mLastLog.c_str());  // a name or title the engine cuts
         if (auto it = seen.find(item.name); it != seen.end())
             LINT_WARN(ITEM_FILE, l.no, "item '%s' is already defined on line %d; items lines always find that one",
                       item.name, it->second);

@@ -15,38 +15,49 @@ namespace {
 
 TEST(ItemHeader, Table)
 {
+    const std::string title37 = "The rusty key of the old lighthouse 1";  // 37 characters
+    const std::string name34 = "0123456789012345678901234567890123";
     struct Case {
-        const char* line;
+        std::string line;
         int ok;
-        const char* name;
-        const char* title;
+        std::string name;
+        std::string title;
         int files;
+        const char* cut;  // the log line of a cut field, or null
     } cases[] = {
-        {"[key] 500 501 1 10 20 110 70 (Rusty key) icon.jpg a.jpg b.jpg", 1, "key", "Rusty key", 3},
-        {"[key]500 501 -2 0 0 1 1(K)", 1, "key", "K", 0},
-        {"[k] 1 2 3 4 5 6 7 (T) only.jpg", 1, "k", "T", 1},
-        {"[k] 1 2 3 4 5 6 7 (T) a b c d", 1, "k", "T", 3},
-        {"[key 1 2 3 4 5 6 7 (T)", 0, nullptr, nullptr, 0},
-        {"[key] 1 2 3 4 5 6 7 T", 0, nullptr, nullptr, 0},
-        {"[key] 1 2 3 4 5 6 7 (T", 0, nullptr, nullptr, 0},
-        {"[0123456789012345678901234567890123] 1 2 3 4 5 6 7 (T)", 0, nullptr, nullptr, 0},
-        {"[k] 1 2 3 4 5 6 7 (0123456789012345678901234567890123)", 0, nullptr, nullptr, 0},
+        {"[key] 500 501 1 10 20 110 70 (Rusty key) icon.jpg a.jpg b.jpg", 1, "key", "Rusty key", 3, nullptr},
+        {"[key]500 501 -2 0 0 1 1(K)", 1, "key", "K", 0, nullptr},
+        {"[k] 1 2 3 4 5 6 7 (T) only.jpg", 1, "k", "T", 1, nullptr},
+        {"[k] 1 2 3 4 5 6 7 (T) a b c d", 1, "k", "T", 3, nullptr},
+        {"[key 1 2 3 4 5 6 7 (T)", 0, "", "", 0, nullptr},
+        {"[key] 1 2 3 4 5 6 7 T", 0, "", "", 0, nullptr},
+        {"[key] 1 2 3 4 5 6 7 (T", 0, "", "", 0, nullptr},
+        // 31 characters fit; longer names and titles are cut to 31, the item kept.
+        {"[" + name34.substr(0, 31) + "] 1 2 3 4 5 6 7 (" + title37.substr(0, 31) + ")", 1, name34.substr(0, 31),
+         title37.substr(0, 31), 0, nullptr},
+        {"[k] 1 2 3 4 5 6 7 (" + title37 + ") i.jpg", 1, "k", title37.substr(0, 31), 1,
+         "ITM! Item 'k' on line 12: title cut to 31 characters.\n"},
+        {"[" + name34 + "] 1 2 3 4 5 6 7 (T)", 1, name34.substr(0, 31), "T", 0,
+         "ITM! Item '0123456789012345678901234567890' on line 12: name cut to 31 characters.\n"},
+        {"[" + name34 + "] 1 2 3 4 5 6 7 (" + title37 + ")", 1, name34.substr(0, 31), title37.substr(0, 31), 0,
+         "ITM! Item '0123456789012345678901234567890' on line 12: name and title cut to 31 characters.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Item it{};
         LogCapture log;
-        ASSERT_EQ(ItemParseHeader(c.line, &it), c.ok);
+        ASSERT_EQ(ItemParseHeader(c.line.c_str(), &it, 12), c.ok);
         if (!c.ok) {
             EXPECT_TRUE(log.Has("ITM! Parse error in item description file"));
             continue;
         }
-        EXPECT_STREQ(it.name, c.name);
-        EXPECT_STREQ(it.title, c.title);
+        EXPECT_EQ(it.name, c.name);
+        EXPECT_EQ(it.title, c.title);
         EXPECT_EQ(it.fileCount, c.files);
+        EXPECT_EQ(log.Text(), c.cut ? c.cut : "");
     }
     Item it{};
-    ASSERT_EQ(ItemParseHeader("[key] 500 501 -2 10 20 110 70 (Rusty key) icon.jpg a.jpg b.jpg", &it), 1);
+    ASSERT_EQ(ItemParseHeader("[key] 500 501 -2 10 20 110 70 (Rusty key) icon.jpg a.jpg b.jpg", &it, 1), 1);
     EXPECT_EQ(it.heldVar, 500);
     EXPECT_EQ(it.stateVar, 501);
     EXPECT_EQ(it.initial, -2);
@@ -123,6 +134,24 @@ TEST_F(Items, MissingFileAndParseErrorStopStartUp)
     std::remove(ITEM_FILE);
     EXPECT_EQ(ItemInit(), 0);
     EXPECT_TRUE(log.Has("ITM! Cannot open file 'gamedata/items.dat'."));
+}
+
+TEST_F(Items, ALongTitleIsCutAndStartUpGoesOn)
+{
+    const std::string title37 = "The rusty key of the old lighthouse 1";
+    WriteFile(ITEM_FILE, "notes\n"
+                         "[key] 500 501 1 0 0 8 8 (" + title37 + ")\n" +
+                         std::string(300, 'd') + "\n"  // a description line read in two pieces
+                         "[lamp] 502 503 1 0 0 8 8 (Lamp)\n"
+                         "[coin] 504 505 1 0 0 8 8 (" + title37 + ")\n");
+    LogCapture log;
+    ASSERT_EQ(ItemInit(), 1);
+    EXPECT_EQ(log.Text(), "ITM! Item 'key' on line 2: title cut to 31 characters.\n"
+                          "ITM! Item 'coin' on line 5: title cut to 31 characters.\n");
+    ASSERT_NE(aItem[2], nullptr);
+    EXPECT_EQ(std::string(aItem[0]->title), title37.substr(0, 31));
+    EXPECT_STREQ(aItem[1]->title, "Lamp");
+    EXPECT_EQ(aItem[3], nullptr);
 }
 
 TEST_F(Items, LoadCutsPicturesAndDisplayDrawsThoseInThePlace)

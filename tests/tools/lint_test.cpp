@@ -429,6 +429,9 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
         {"last line without line end", [&](const TempGame& g) { g.Append(ramp, "0:0:0:0:1:1:4:::0:0::0::"); },
          "ramp.plc:14: error:", "the last line has no line end"},
         // Warnings.
+        {"item title the engine cuts",
+         [&](const TempGame& g) { g.Replace("gamedata/items.dat", "(Key)", "(The rusty key of the old lighthouse)"); },
+         "gamedata/items.dat:2: warning:", "ITM! Item 'key' on line 2: title cut to 31 characters."},
         {"unreachable place", [&](const TempGame& g) { WriteFile(g.Path("gamedata/lost.plc"), "# lost\n"); },
          "gamedata/lost.plc:0: warning:", "no one can reach this place"},
         {"hidden descriptor", [&](const TempGame& g) { g.Append(ramp, "0:0:110:10:200:100:4:say:Never:0:0:Read:1::\n"); },
