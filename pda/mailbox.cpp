@@ -31,11 +31,6 @@ static int mail_IsHeader(const char* line)
     return std::strncmp(line, MAIL_HEADER, mail_mHeaderLen) == 0;
 }
 
-static int mail_HasLineEnd(const char* s)
-{
-    return std::strchr(s, '\n') != nullptr;
-}
-
 static TextFile mail_Empty(int* count)
 {
     *count = 0;
@@ -45,11 +40,9 @@ static TextFile mail_Empty(int* count)
 int mail_UsedLines(TextFile text, int max)
 {
     int used = 0;
-    for (int i = 0; text && text[i] && i < max; i++) {
-        const char* s = text[i];
-        if (s[0] && std::strcmp(s, "\n") != 0 && std::strcmp(s, "\r\n") != 0)
+    for (int i = 0; text && text[i] && i < max; i++)
+        if (text[i][0])
             used = i + 1;
-    }
     return used;
 }
 
@@ -60,16 +53,22 @@ int MailBox_SysMail(TextFile body, const char* header)
         GLogging(LOG_MSG, "PDA! MailBox_SysMail(): Cannot open %s\n", MAIL_SYSFILE);
         return 0;
     }
-    // Every line written ends with a line end, so that a text file whose last
-    // line lacks one cannot swallow the header of the next mail.
-    std::fprintf(f, "[MBENTRY] %s", header ? header : "");
-    if (!header || !mail_HasLineEnd(header))
+    // Every line goes in unchanged: a line without a line end is a piece of a
+    // longer one (the text loader cuts long lines), which the next piece
+    // continues. Only the mail's last line gets a line end when it has none,
+    // so that the header of the next mail starts a line of its own.
+    std::fputs(MAIL_HEADER, f);
+    bool ended = false;
+    auto put = [&](const char* line) {
+        std::fputs(line, f);
+        if (line[0])
+            ended = line[std::strlen(line) - 1] == '\n';
+    };
+    put(header ? header : "");
+    for (int i = 0; body && body[i]; i++)
+        put(body[i]);
+    if (!ended)
         std::fputc('\n', f);
-    for (int i = 0; body && body[i]; i++) {
-        std::fputs(body[i], f);
-        if (!mail_HasLineEnd(body[i]))
-            std::fputc('\n', f);
-    }
     int ok = !std::ferror(f);
     if (std::fclose(f) != 0)
         ok = 0;
@@ -168,12 +167,9 @@ int MailBox_GetSender(char* out, const char* sender)
     } else {
         len = std::strlen(sender);
     }
-    // Surrounding blanks and the line end are no part of the address.
-    while (len > 0 && (*from == ' ' || *from == '\t')) {
-        ++from;
-        --len;
-    }
-    while (len > 0 && std::strchr(" \t\r\n", from[len - 1]))
+    // The address as it stands, blanks included; only a line end is no part
+    // of it.
+    while (len > 0 && (from[len - 1] == '\r' || from[len - 1] == '\n'))
         --len;
     if (len >= size_t(TEXT_LINE))
         len = TEXT_LINE - 1;
@@ -281,16 +277,11 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
         return 0;
     }
 
-    // The fields start out as one blank: blanks around the subject are no
-    // part of it.
-    const char* from = subject ? subject : "";
-    while (*from == ' ' || *from == '\t')
-        ++from;
+    // One argument as it stands, blanks included; a line end would start a
+    // header line of its own.
     char subj[TEXT_LINE];
-    std::snprintf(subj, sizeof subj, "%s", from);
+    std::snprintf(subj, sizeof subj, "%s", subject ? subject : "");
     PDA_ChompLine(subj);
-    for (size_t n = std::strlen(subj); n > 0 && (subj[n - 1] == ' ' || subj[n - 1] == '\t');)
-        subj[--n] = 0;
     std::vector<std::string> args = {MAIL_PROGRAM, "-s", subj, "--"};
     args.insert(args.end(), to.begin(), to.end());
     std::string shown;

@@ -52,19 +52,44 @@ TEST_F(MailFileTest, DeliveredMailsAreAppendedAndListedOldestFirst)
     FreeTextFile(list);
 }
 
-// A text file whose last line has no line end must not swallow the header
-// of the mail delivered after it.
-TEST_F(MailFileTest, LastBodyLineWithoutLineEndIsEnded)
+// A mail file as "mail_file" delivers it: loaded (long lines arrive in
+// pieces), first line the header. Each line reaches "sysmail.tmp" byte for
+// byte; only a last line without a line end gets one, so that the next
+// mail's header starts its own line.
+TEST_F(MailFileTest, DeliveredLinesAreStoredByteForByte)
 {
-    TextFile a = Lines({"no line end"});
-    MailBox_SysMail(a, "x|one");
-    MailBox_SysMail(a, "y|two");
-    FreeTextFile(a);
-    EXPECT_EQ(ReadFile("sysmail.tmp"), "[MBENTRY] x|one\nno line end\n[MBENTRY] y|two\nno line end\n");
-    int n = 0;
-    TextFile list = MailBox_GetSysList(&n);
-    EXPECT_EQ(n, 2);
-    FreeTextFile(list);
+    const std::string q300(300, 'q'), q255(255, 'q'), q254(254, 'q');
+    struct {
+        const char* name;
+        std::string file;
+        std::string stored;  // after "[MBENTRY] "
+    } cases[] = {
+        {"300-character line", "a|s\n" + q300 + "\nend\n", "a|s\n" + q300 + "\nend\n"},
+        {"255-character line", "a|s\n" + q255 + "\n", "a|s\n" + q255 + "\n"},
+        {"254-character line", "a|s\n" + q254 + "\n", "a|s\n" + q254 + "\n"},
+        {"300-character header", "a|" + q300 + "\nbody\n", "a|" + q300 + "\nbody\n"},
+        {"blank lines kept", "a|s\n\n\nx\n\n", "a|s\n\n\nx\n\n"},
+        {"CR LF kept", "a|s\r\nx\r\n", "a|s\r\nx\r\n"},
+        {"last line without line end", "a|s\nlast", "a|s\nlast\n"},
+        {"long last line without line end", "a|s\n" + q300, "a|s\n" + q300 + "\n"},
+        {"header alone without line end", "a|s", "a|s\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("sysmail.tmp");
+        WriteFile("mail.txt", c.file);
+        for (int k = 0; k < 2; k++) {
+            TextFile t = LoadTextFile("mail.txt");
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(MailBox_SysMail(t + 1, t[0]), 1);
+            FreeTextFile(t);
+        }
+        EXPECT_EQ(ReadFile("sysmail.tmp"), "[MBENTRY] " + c.stored + "[MBENTRY] " + c.stored);
+        int n = 0;
+        TextFile list = MailBox_GetSysList(&n);
+        EXPECT_EQ(n, 2);
+        FreeTextFile(list);
+    }
 }
 
 TEST_F(MailFileTest, MissingFileGivesAnEmptyList)
@@ -173,7 +198,11 @@ TEST(MailReplyAddress, Rules)
         {"\"Name\" a@b>", 0, ""},
         {"plain@host.invalid", 1, "plain@host.invalid"},
         {"Name <a@b>", 1, "Name <a@b>"},  // only a quoted name is taken apart
-        {" ", 0, ""},
+        // The address as it stands: blanks kept, only a line end removed.
+        {" ", 1, " "},
+        {"  padded@host \t", 1, "  padded@host \t"},
+        {"\"Name\" < a@b >", 1, " a@b "},
+        {"plain@host\r\n", 1, "plain@host"},
         {"", 0, ""},
     };
     for (auto& c : cases) {
@@ -192,7 +221,8 @@ TEST(MailBody, TrailingEmptyLinesAreNotCounted)
         {{"a", "b", "", "", ""}, 2},
         {{"", "", ""}, 0},
         {{"", "x", "", "y"}, 4},
-        {{"a\n", "\n", "\r\n"}, 1},
+        {{"a\n", "\n", "\r\n"}, 3},  // a line end is a blank line, not an empty one
+        {{"a\n", "\n", ""}, 2},
         {{}, 0},
     };
     for (auto& c : cases) {
@@ -244,6 +274,26 @@ TEST_F(MailHandOff, ArgumentsAndBodyReachTheProgramUnchanged)
     EXPECT_FALSE(std::filesystem::exists("mailbody.tmp"));
     EXPECT_TRUE(log.Has("MAIL!!! mail -s Re: a subject; rm -rf -- one@host -two@host three@host\n"));
     EXPECT_TRUE(log.Has("MAIL!!! mail exited with status 0"));
+}
+
+TEST_F(MailHandOff, TheSubjectIsOneArgumentAsItStands)
+{
+    struct {
+        const char* subject;
+        const char* argument;
+    } cases[] = {
+        {"  Re:  spaced out  ", "  Re:  spaced out  "},
+        {" ", " "},  // the empty look of a new mail's field
+        {"\tTabbed\t", "\tTabbed\t"},
+        {"Ends in a line end \r\n", "Ends in a line end "},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.subject);
+        TextFile body = Lines({"text"});
+        EXPECT_EQ(MailBox_SendMail(body, "a@b", c.subject), 1);
+        FreeTextFile(body);
+        EXPECT_EQ(ReadFile("rec.args"), std::string("-s\n") + c.argument + "\n--\na@b\n");
+    }
 }
 
 TEST_F(MailHandOff, EmptyBodyGivesAnEmptyBodyFile)

@@ -90,12 +90,19 @@ TEST_F(NoteBookFile, LongTitleIsCutToItsBuffer)
 
 TEST_F(NoteBookFile, AddingToAMissingNotebookCreatesIt)
 {
-    // Lines from a text file keep their line ends; trailing empty ones go.
-    EXPECT_EQ(Save(-1, {"Arrived at dusk.\n", "Find the tower.\n", "\n", "\n"}), 1);
-    EXPECT_EQ(ReadFile("notebook.tmp"), "[NBENTRY]Current Data\nArrived at dusk.\nFind the tower.\n");
+    // Lines from a text file keep their line ends, and its blank lines at
+    // the end are lines of the note; only empty lines (the editor's unused
+    // ones) at the end go.
+    WriteFile("note.txt", "Arrived at dusk.\nFind the tower.\n\n\n");
+    TextFile file = LoadTextFile("note.txt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(NoteBook_SaveEntry(-1, file), 1);
+    FreeTextFile(file);
+    const std::string first = "[NBENTRY]Current Data\nArrived at dusk.\nFind the tower.\n\n\n";
+    EXPECT_EQ(ReadFile("notebook.tmp"), first);
+    EXPECT_EQ(Entry(0), (std::vector<std::string>{"Arrived at dusk.", "Find the tower.", "", ""}));
     EXPECT_EQ(Save(-1, {"", "", ""}), 1);
-    EXPECT_EQ(ReadFile("notebook.tmp"),
-              "[NBENTRY]Current Data\nArrived at dusk.\nFind the tower.\n[NBENTRY]Current Data\n");
+    EXPECT_EQ(ReadFile("notebook.tmp"), first + "[NBENTRY]Current Data\n");
     EXPECT_EQ(NoteBook_GetNum(), 2);
     EXPECT_EQ(Entry(1), std::vector<std::string>{});
     EXPECT_FALSE(std::filesystem::exists("nbtemp.tmp"));
