@@ -263,14 +263,14 @@ void aaf_HeaderFrame(AAFPlayer& pl, int id, const uint8_t* p, size_t size)
         pl.haveJfif = p && InitJPEG(p, int32_t(size)) == 1;
         JPEG_SetConverter(pl.mode);
         break;
+    // A later sound frame replaces what the slot held; one whose sound does
+    // not load leaves the slot empty.
     case AAF_ID_SOUND_PLAY:
         GLogging(LOG_TRACE, "AAF! AAF_ID_SOUND_PLAY found...\n");
         if (pl.sound) {
             WAVFILE* s = aaf_LoadSound(p, size);
-            if (s) {
-                aaf_Release(pl.opening);
-                pl.opening = s;
-            }
+            aaf_Release(pl.opening);
+            pl.opening = s;
         }
         break;
     case AAF_ID_SOUND_MIXER: {
@@ -281,10 +281,8 @@ void aaf_HeaderFrame(AAFPlayer& pl, int id, const uint8_t* p, size_t size)
         if (slot < 0)
             break;
         WAVFILE* s = aaf_LoadSound(p, size);
-        if (s) {
-            aaf_Release(pl.mixer[slot]);
-            pl.mixer[slot] = s;
-        }
+        aaf_Release(pl.mixer[slot]);
+        pl.mixer[slot] = s;
         break;
     }
     default:
@@ -364,23 +362,25 @@ void aaf_PollMouse()
         evt_HandleOne(1);
 }
 
-// Sleeps until the deadline, handling mouse events as they arrive; true as
-// soon as a button is down.
+// Sleeps until the deadline, handling mouse events as they arrive; true
+// when a button went down meanwhile. The wait runs to its deadline all the
+// same: a click counts only after the next frame has been read and shown.
 bool aaf_WaitUntil(uint64_t deadline)
 {
     int idle = 0;
+    bool pressed = false;
     for (;;) {
         const uint64_t now = clock_Millis();
         if (now >= deadline)
-            return false;
+            return pressed;
         if (!evt_mSource || !evt_mSource->wait) {
             clock_SleepUntil(deadline);
-            return mouse_GetB() != 0;
+            return pressed || mouse_GetB() != 0;
         }
         const uint64_t left = deadline - now;
         evt_WaitOne(1, int(left > 1000 ? 1000 : left));
         if (mouse_GetB())
-            return true;
+            pressed = true;
         // A source that answers at once without time passing (a burst of
         // key events, or a wait that does not sleep) must not turn this into
         // a spin: then sleep in short slices, still looking at the mouse.
@@ -458,29 +458,29 @@ int PlayAAF(const char* path, int sound)
                  int(h.height));
 
     aaf_WaitRelease();
-    if (!ended) {
-        gfx_SetScrollArea(GFX_SCREEN_W, GFX_SCREEN_H);
-        gfx_ClearCP(0, gfx_mVPage);
-        if (pl->opening && PlaySound)
-            PlaySound(pl->opening, 1);
+    // A file that ended in the header part still clears the page and starts
+    // its opening sound; it just has no frame to show.
+    gfx_SetScrollArea(GFX_SCREEN_W, GFX_SCREEN_H);
+    gfx_ClearCP(0, gfx_mVPage);
+    if (pl->opening && PlaySound)
+        PlaySound(pl->opening, 1);
 
-        for (;;) {
-            const uint64_t t0 = clock_Millis();
-            uint8_t* p = nullptr;
-            const int id = ReadFrame(&p);
-            if (id == 0)
-                break;
-            aaf_DataFrame(*pl, id, p, aaf_PayloadSize());
-            if (gfx_BlitP)
-                gfx_BlitP(gfx_mVPage);
-            aaf_PollMouse();
-            if (mouse_GetB())
-                break;
-            // Every frame keeps its interval; a click during the wait ends
-            // the video with this frame on screen.
-            if (aaf_WaitUntil(t0 + uint64_t(pl->interval)))
-                break;
-        }
+    bool pressed = false;  // a button went down while the last frame waited
+    while (!ended) {
+        const uint64_t t0 = clock_Millis();
+        uint8_t* p = nullptr;
+        const int id = ReadFrame(&p);
+        if (id == 0)
+            break;
+        aaf_DataFrame(*pl, id, p, aaf_PayloadSize());
+        if (gfx_BlitP)
+            gfx_BlitP(gfx_mVPage);
+        // A click stops the video once the frame after it is on screen and
+        // its sound command has run.
+        aaf_PollMouse();
+        if (pressed || mouse_GetB())
+            break;
+        pressed = aaf_WaitUntil(t0 + uint64_t(pl->interval));
     }
 
     aaf_WaitRelease();

@@ -34,8 +34,10 @@ int Huff_MakeTable(JpegDecoder* jp, int isDC, int t, JpegDecTable* out)
         return 0;
     }
     const JpegHuffTable* h = isDC ? &jp->dcHuff[t] : &jp->acHuff[t];
-    // A table that fails to build stays empty: every symbol then decodes
-    // as a bad code (0), so no lookup can leave the value array.
+    // A table that fails to build stays empty, so no lookup through it can
+    // leave the value array; the header whose scan names it is refused
+    // (Huff_InitDecoder fails, and with it InitJPEG), so no frame of the
+    // video is decoded with it: its JPEG frames are skipped.
     EmptyTable(out, h);
 
     int n = 0;

@@ -3,6 +3,7 @@
 // files that break the format's limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -357,17 +358,47 @@ TEST_F(Player, VideoModeOutsideOneToFourPlaysAsNormal)
     }
 }
 
-TEST_F(Player, ClickStopsAfterTheCurrentFrameAndWaitsForRelease)
+// A press while a frame waits is seen once the next frame has been read,
+// drawn and shown and its sound command run: that frame stays on screen.
+TEST_F(Player, ClickStopsAfterTheNextFrameAndWaitsForRelease)
 {
-    Video(10).Write("v.aaf");
-    const uint64_t start = clock_Millis();
-    input.Press(start + 100);  // during frame 2's interval
-    input.Release(start + 700);
-    EXPECT_EQ(PlayAAF("v.aaf", 0), 1);
-    ASSERT_EQ(Blits().size(), 2u);
-    EXPECT_EQ(ShownAt(1, 160, 140), 2);
-    EXPECT_EQ(mouse_GetB(), 0);
-    EXPECT_EQ(clock_Millis(), start + 700);  // returned once the button was up
+    struct Case {
+        const char* name;
+        uint64_t press, release;  // after the start
+        size_t blits;             // frames shown
+        B16 shown;                // the picture left on screen
+        bool added;               // frame 3's sound command ran
+    } cases[] = {
+        {"press in frame 1's wait", 40, 700, 2, 2, false},
+        {"press in frame 2's wait", 100, 700, 3, 2, true},
+        {"quick click in frame 2's wait", 100, 120, 3, 2, true},
+        {"press in frame 3's wait", 200, 700, 4, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Blits().clear();
+        sounds.calls.clear();
+        input = {};
+        // Frames: picture 1, picture 2, a mixer command, picture 4, 5, ...
+        Aaf a;
+        a.Header(320, 200, 0, 0, 12).Frame(AAF_ID_SOUND_MIXER, SoundPayload(1, "beep.wav")).Data();
+        a.Frame(AAF_FRAME_DELTA, Corners(320, 200, 1)).Frame(AAF_FRAME_DELTA, Corners(320, 200, 2));
+        a.Frame(AAF_SOUND_MIXER_ADD, Words({1}));
+        for (int i = 4; i <= 10; ++i)
+            a.Frame(AAF_FRAME_DELTA, Corners(320, 200, uint16_t(i)));
+        a.Write("v.aaf");
+        const uint64_t start = clock_Millis();
+        input.Press(start + c.press);
+        input.Release(start + c.release);
+        EXPECT_EQ(PlayAAF("v.aaf", 1), 1);
+        ASSERT_EQ(Blits().size(), c.blits);
+        EXPECT_EQ(Blits().back().at, start + 83 * (c.blits - 1));
+        EXPECT_EQ(ShownAt(c.blits - 1, 160, 140), c.shown);
+        EXPECT_EQ(std::count(sounds.calls.begin(), sounds.calls.end(), "add beep.wav 0"), c.added ? 1 : 0);
+        EXPECT_EQ(mouse_GetB(), 0);
+        // Returned once the button was up (at once when it already was).
+        EXPECT_EQ(clock_Millis(), std::max(start + c.release, Blits().back().at));
+    }
 }
 
 // An event source whose wait returns at once, without time passing.
@@ -424,18 +455,28 @@ TEST_F(Player, UnlistedAndSoundFramesTakeTheirIntervalToo)
     EXPECT_EQ(ShownAt(4, 160, 140), 2);                     // the later header changed nothing
 }
 
-TEST_F(Player, FileEndingInTheHeaderPartShowsNothing)
+TEST_F(Player, FileEndingInTheHeaderPartClearsThePageAndStartsItsSound)
 {
     Aaf a;
     a.Header(320, 200, 0, 0, 12).Frame(AAF_ID_SOUND_PLAY, SoundPayload(0, "open.wav"));
     a.Write("v.aaf");
-    const B16 before = At(0, 0);
+    gfx_SetScrollArea(1024, 768);
+    info.virtualX = 100;
+    info.virtualY = 50;
     EXPECT_EQ(PlayAAF("v.aaf", 1), 1);
-    EXPECT_TRUE(Blits().empty());
-    EXPECT_EQ(At(0, 0), before);  // not even cleared
-    // The sound it loaded is released all the same.
-    EXPECT_EQ(sounds.loaded, 1);
-    EXPECT_EQ(sounds.closed, 1);
+    EXPECT_TRUE(Blits().empty());  // no frame to show
+    EXPECT_EQ(info.scrollXSize, GFX_SCREEN_W);
+    EXPECT_EQ(info.scrollYSize, GFX_SCREEN_H);
+    int vx = -1, vy = -1;
+    gfx_GetVirtualOffset(&vx, &vy);
+    EXPECT_EQ(vx, 0);
+    EXPECT_EQ(vy, 0);
+    for (int y = 0; y < GFX_PAGE_H; y += 7)
+        for (int x = 0; x < GFX_PAGE_W; x += 5)
+            ASSERT_EQ(At(x, y), 0) << x << "," << y;
+    // The opening sound started, and is released with the rest at the end.
+    EXPECT_EQ(sounds.calls,
+              (std::vector<std::string>{"load open.wav", "play open.wav 1", "stop open.wav 0", "close open.wav"}));
     EXPECT_TRUE(sounds.live.empty());
 }
 
@@ -481,6 +522,29 @@ TEST_F(Player, SoundsPlayAndAreReleasedAtTheEnd)
     EXPECT_EQ(Logged("AAF! Mixer slot 128 is not below 128; frame ignored.\n"), 2);
     EXPECT_EQ(Logged("AAF! Mixer slot 65535 is not below 128; frame ignored.\n"), 1);
     EXPECT_EQ(Logged("AAF! Mixer frame without a slot number.\n"), 1);
+}
+
+TEST_F(Player, ASoundThatDoesNotLoadEmptiesItsSlot)
+{
+    Aaf a;
+    a.Header(320, 200, 0, 0, 12);
+    a.Frame(AAF_ID_SOUND_PLAY, SoundPayload(0, "open.wav"));
+    a.Frame(AAF_ID_SOUND_PLAY, SoundPayload(0, "missing.wav"));
+    a.Frame(AAF_ID_SOUND_MIXER, SoundPayload(5, "five.wav"));
+    a.Frame(AAF_ID_SOUND_MIXER, SoundPayload(5, "missing.wav"));
+    a.Frame(AAF_ID_SOUND_MIXER, SoundPayload(6, "six.wav"));
+    a.Frame(AAF_ID_SOUND_MIXER, Words({6}));  // no name: no sound either
+    a.Data();
+    a.Frame(AAF_SOUND_MIXER_ADD, Words({5}));
+    a.Frame(AAF_SOUND_MIXER_ADD, Words({6}));
+    a.Write("v.aaf");
+    EXPECT_EQ(PlayAAF("v.aaf", 1), 1);
+    // No opening sound plays and no slot sound is added.
+    const std::vector<std::string> expected = {"load open.wav", "stop open.wav 0", "close open.wav",
+                                               "load five.wav", "stop five.wav 0", "close five.wav",
+                                               "load six.wav",  "stop six.wav 0",  "close six.wav"};
+    EXPECT_EQ(sounds.calls, expected);
+    EXPECT_TRUE(sounds.live.empty());
 }
 
 TEST_F(Player, WithoutSoundNothingIsLoadedOrMixed)

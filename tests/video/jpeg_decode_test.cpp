@@ -299,6 +299,11 @@ TEST_F(JpegFrames, HeadersOutsideTheScopeAreRefused)
     std::vector<uint8_t> badTable = good;
     badTable[badTable.size() - 14 + 8] = 0x44;  // Cb's scan tables: DC 4, AC 4
     cases.push_back({"scan names Huffman table 4", badTable, "JERR_NO_HUFF_TABLE(4)"});
+    // A table the scan uses that does not build (two codes of length 1).
+    cases.push_back({"chroma AC table does not build", spec([](jt::HeaderSpec& s) { s.ac[1] = jt::Huff{{2}, {0, 1}}; }),
+                     "JERR_BAD_HUFF_TABLE"});
+    cases.push_back({"luma DC table does not build", spec([](jt::HeaderSpec& s) { s.dc[0] = jt::Huff{{0, 2}, {3, 16}}; }),
+                     "JERR_BAD_HUFF_TABLE"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Init(good));
