@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,15 +65,50 @@ void game_RegisterFreeFunctions()
     ResourceType(RES_ITEMS, game_ItemsFree);
 }
 
+// A start-up step that fails ends the engine. Its reason (the error lines
+// logged since the step began, its own message last) also goes to standard
+// error, once and in the log's words, so that a player or author who started
+// the engine from a terminal sees it there.
+static std::string game_mStepErrors;
+
+static void game_StepError(const char* text) { game_mStepErrors += text; }
+
+namespace {
+struct StartUpReasons {
+    void (*previous)(const char*) = GLogErrorHook;
+    StartUpReasons()
+    {
+        game_mStepErrors.clear();
+        GLogErrorHook = game_StepError;
+    }
+    ~StartUpReasons()
+    {
+        GLogErrorHook = previous;
+        game_mStepErrors.clear();
+    }
+};
+} // namespace
+
+// A new step begins: errors of the steps that went on are not its reason.
+static void game_Step() { game_mStepErrors.clear(); }
+
+static int game_Fatal(const char* message)
+{
+    GLogging(LOG_ERR, "%s", message);
+    std::fputs(game_mStepErrors.c_str(), stderr);
+    std::fflush(stderr);
+    return 0;
+}
+
 int InitGame()
 {
+    StartUpReasons reasons;
     InitGLog("tarvel.log");
     std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", "gamedata/misc/licence/licence.plc");
     GLogging(LOG_MSG, "GFL! Init: Currentplace = %s\n", CurrentPlace);
-    if (!LoadConfig()) {
-        GLogging(LOG_ERR, "GFL! Init: Error loading configfile.\n");
-        return 0;
-    }
+    game_Step();
+    if (!LoadConfig())
+        return game_Fatal("GFL! Init: Error loading configfile.\n");
     GLogging(LOG_MSG, "GFL! Init: Config loaded.\n");
 
     if (!getcwd(game_mStartDir, sizeof game_mStartDir))
@@ -82,10 +118,9 @@ int InitGame()
     }
     game_mExited = 0;
 
-    if (!GUI_Init(Display, DisplayArg)) {
-        GLogging(LOG_ERR, "GFL! Init: Error setting up GFX.\n");
-        return 0;
-    }
+    game_Step();
+    if (!GUI_Init(Display, DisplayArg))
+        return game_Fatal("GFL! Init: Error setting up GFX.\n");
     GLogging(LOG_MSG, "GFL! Init: GUI initialized.\n");
     if (replay_Active())
         replay_Start();
@@ -94,36 +129,31 @@ int InitGame()
     InitColor(gfx_GetColors());
     GLogging(LOG_MSG, "GFL! Init: InitColor() completed.\n");
 
-    if (!InitInput()) {
-        GLogging(LOG_ERR, "GFL! Init: Error setting up input devices.\n");
-        return 0;
-    }
+    game_Step();
+    if (!InitInput())
+        return game_Fatal("GFL! Init: Error setting up input devices.\n");
     GLogging(LOG_MSG, "GFL! Init: Input devices initialized.\n");
 
-    if (!LoadFont("default.fnt")) {
-        GLogging(LOG_ERR, "GFL! Init: Error loading default font.\n");
-        return 0;
-    }
-    if (!SetFont("DEFAULT")) {
-        GLogging(LOG_ERR, "GFL! Init: Error setting default font.\n");
-        return 0;
-    }
+    game_Step();
+    if (!LoadFont("default.fnt"))
+        return game_Fatal("GFL! Init: Error loading default font.\n");
+    game_Step();
+    if (!SetFont("DEFAULT"))
+        return game_Fatal("GFL! Init: Error setting default font.\n");
     GLogging(LOG_MSG, "GFL! Init: Fonts initialized.\n");
 
-    if (!ItemInit()) {
-        GLogging(LOG_ERR, "GFL! Init: Error setting up items.\n");
-        return 0;
-    }
+    game_Step();
+    if (!ItemInit())
+        return game_Fatal("GFL! Init: Error setting up items.\n");
     GLogging(LOG_MSG, "GFL! Init: Items initialized.\n");
 
+    game_Step();
     if (!sbuffer)
         sbuffer = gfx_AllocNewImg(gfx_GetXSize(), gfx_GetYSize());
     if (sbuffer && !dbuffer)
         dbuffer = gfx_AllocNewImg(gfx_GetXSize(), gfx_GetYSize());
-    if (!sbuffer || !dbuffer) {
-        GLogging(LOG_ERR, "GFL! Init: Error allocating buffer pic.\n");
-        return 0;
-    }
+    if (!sbuffer || !dbuffer)
+        return game_Fatal("GFL! Init: Error allocating buffer pic.\n");
     GLogging(LOG_MSG, "GFL! 2 Page buffer pics allocated.\n");
 
     if (SoundFX || (Speech & 2)) {

@@ -5,6 +5,7 @@
 
 char GLogFilename[81] = "tarvel.log";
 void (*GLogHook)(const char* text) = nullptr;
+void (*GLogErrorHook)(const char* text) = nullptr;
 
 // The first message of a run truncates the file; later ones append.
 static const char* glog_mMode = "w";
@@ -20,6 +21,14 @@ int GLogging(int flags, const char* format, ...)
 {
     if (flags & LOG_DROP)
         return 0;
+    if (GLogErrorHook && (flags & LOG_FILE) && !(flags & LOG_INFO)) {
+        char text[1024];
+        va_list error;
+        va_start(error, format);
+        std::vsnprintf(text, sizeof text, format, error);
+        va_end(error);
+        GLogErrorHook(text);
+    }
 
     FILE* f = nullptr;
     if (flags & LOG_FILE) {

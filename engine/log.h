@@ -21,3 +21,7 @@ int GLogging(int flags, const char* format, ...) __attribute__((format(printf, 2
 // Observer for tests and the replay driver ("expect log"): called with each
 // message that reaches the log file. Null by default.
 extern void (*GLogHook)(const char* text);
+// Observer of error messages (flags 2: for the log file, not informational),
+// called even when the log file cannot be opened; start-up gathers the
+// reason of a failing step with it. Null by default.
+extern void (*GLogErrorHook)(const char* text);

@@ -63,6 +63,24 @@ TEST(Log, UnopenableFileCostsOnlyThatMessage)
     GLogHook = nullptr;
 }
 
+TEST(Log, ErrorObserverSeesErrorsOnlyEvenWithoutTheFile)
+{
+    ScratchDir dir;
+    static std::vector<std::string>* sink;
+    std::vector<std::string> seen;
+    sink = &seen;
+    GLogErrorHook = [](const char* t) { sink->emplace_back(t); };
+    InitGLog("missing_dir/x.log");
+    testing::internal::CaptureStdout();
+    GLogging(LOG_ERR, "ITM! error %d\n", 1);
+    GLogging(LOG_MSG, "ITM! information\n");
+    GLogging(LOG_TRACE, "ITM! trace\n");
+    testing::internal::GetCapturedStdout();
+    GLogErrorHook = nullptr;
+    InitGLog("tarvel.log");
+    EXPECT_EQ(seen, std::vector<std::string>{"ITM! error 1\n"});
+}
+
 TEST(Log, NameIsBoundedTo80Characters)
 {
     std::string longName(100, 'n');
