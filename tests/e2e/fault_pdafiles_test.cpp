@@ -63,8 +63,8 @@ TEST(PdaFilesFault, MailAppendedOnAFullDiskKeepsTheEarlierMails)
 {
     core_test::ScratchDir scratch;
     TextFile body = Lines(30, "Body line");
-    ASSERT_EQ(MailBox_SysMail(body, "Port Authority|Welcome"), 1);
-    ASSERT_EQ(MailBox_SysMail(body, "Ops|Clearance"), 1);
+    ASSERT_EQ(MailBox_SysMail(body, "Port Authority|Welcome\n"), 1);
+    ASSERT_EQ(MailBox_SysMail(body, "Ops|Clearance\n"), 1);
     const std::string before = e2e::ReadText(MAIL_SYSFILE);
     int count = 0;
     FreeTextFile(MailBox_GetSysList(&count));
@@ -72,7 +72,7 @@ TEST(PdaFilesFault, MailAppendedOnAFullDiskKeepsTheEarlierMails)
     {
         core_test::LogCapture log;
         FileSizeLimit full(before.size() + 40);
-        EXPECT_EQ(MailBox_SysMail(body, "Bar|Tab"), 0);
+        EXPECT_EQ(MailBox_SysMail(body, "Bar|Tab\n"), 0);
         EXPECT_TRUE(log.Has("PDA! MailBox_SysMail(): Cannot write sysmail.tmp")) << "no reason given";
     }
     // The two earlier mails are whole, in front of whatever of the third got

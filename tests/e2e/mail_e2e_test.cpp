@@ -110,7 +110,9 @@ TEST_F(DemoMail, ReadReplyAndWriteANewMail)
     while (!quoted.empty() && quoted.back() == '\n')
         quoted.pop_back();
     EXPECT_EQ(body, "Roger, on my way.\n" + quoted + "\n");
-    EXPECT_EQ(Rec(1, "args"), "-s\nHello\n--\n-x@a.invalid\ny@b.invalid\n");
+    // The subject field started as one blank, typed in front of: the subject
+    // goes to the program as it stands.
+    EXPECT_EQ(Rec(1, "args"), "-s\nHello \n--\n-x@a.invalid\ny@b.invalid\n");
     EXPECT_EQ(Rec(1, "stdin"), "Two lines\nsecond\n");
     EXPECT_FALSE(fs::exists(game + "/mailbody.tmp"));
     // Reading and answering leave the delivered mail as it was.

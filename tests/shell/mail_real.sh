@@ -73,10 +73,12 @@ if [ $status -ne 0 ]; then
   exit 1
 fi
 grep 'MAIL!!!' tarvel.log
-# exim delivers in the background: give it a little while.
+# exim delivers in the background: give it a little while. The subject
+# field starts as one blank, which the typed text goes in front of and the
+# subject keeps.
 for _ in $(seq 1 60); do
-  if [ -f "$spool" ] && grep -q "^Subject: $token\$" "$spool"; then
-    if awk -v t="$token" '$0=="Subject: "t {found=1} found && /^Greetings from the Kestrel\.$/ {ok=1} END {exit !ok}' "$spool" &&
+  if [ -f "$spool" ] && grep -q "^Subject: $token \$" "$spool"; then
+    if awk -v t="$token " '$0=="Subject: "t {found=1} found && /^Greetings from the Kestrel\.$/ {ok=1} END {exit !ok}' "$spool" &&
        grep -q '^Second line\.$' "$spool"; then
       echo "mail $token delivered to $spool"
       exit 0
