@@ -53,6 +53,9 @@ case "${1:-}" in
         { tail -40 build/demo-output.txt; echo "run.sh: building the demo failed"; exit 1; }
     fi
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+    # The libraries and the video tests built for arm64, run under qemu.
+    bash tests/shell/cross/arm64.sh "$here" build-arm64 || [ $? -eq 77 ] ||
+      { echo "run.sh: the arm64 check failed"; exit 1; }
 
     # The whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
     # with LeakSanitizer on. Debug -O1 keeps the build and the run short.

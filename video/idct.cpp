@@ -157,8 +157,12 @@ static int idct_mLevel = -1;
 
 int JPEG_BestKernel()
 {
+#if JPEG_HAVE_AVX2
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? JPEG_KERNEL_AVX2 : JPEG_KERNEL_SSE2;
+    if (__builtin_cpu_supports("avx2"))
+        return JPEG_KERNEL_AVX2;
+#endif
+    return JPEG_HAVE_SSE2 ? JPEG_KERNEL_SSE2 : JPEG_KERNEL_SCALAR;
 }
 
 int JPEG_SelectKernels(int level)
@@ -169,14 +173,18 @@ int JPEG_SelectKernels(int level)
     if (level < JPEG_KERNEL_SCALAR)
         level = JPEG_KERNEL_SCALAR;
     switch (level) {
+#if JPEG_HAVE_AVX2
     case JPEG_KERNEL_AVX2:
         idct_mKernel = IDCT_AVX2;
         JPEG_RowsAVX2(&jpeg_mRows);
         break;
+#endif
+#if JPEG_HAVE_SSE2
     case JPEG_KERNEL_SSE2:
         idct_mKernel = IDCT_SSE2;
         JPEG_RowsSSE2(&jpeg_mRows);
         break;
+#endif
     default:
         idct_mKernel = IDCT_Scalar;
         JPEG_RowsScalar(&jpeg_mRows);

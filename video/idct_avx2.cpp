@@ -1,6 +1,10 @@
 // AVX2 kernels, chosen at run time where the processor has AVX2: inverse
 // DCT with a whole row of 32-bit lanes per register, and the converter rows.
 // The build targets generic x86-64, so this file turns AVX2 on itself.
+// Empty on targets that are not x86.
+#include "video/idct_kernels.h"
+
+#if JPEG_HAVE_AVX2
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
@@ -9,8 +13,6 @@
 #endif
 
 #include <immintrin.h>
-
-#include "video/idct_kernels.h"
 
 namespace {
 
@@ -309,3 +311,5 @@ void JPEG_RowsAVX2(JpegRowKernels* k)
 #else
 #pragma GCC pop_options
 #endif
+
+#endif  // JPEG_HAVE_AVX2

@@ -6,6 +6,22 @@
 
 #include "video/jpeg.h"
 
+// Which SIMD kernels this target compiles. SSE2 wherever the compiler
+// targets it (every x86-64; WebAssembly with -msimd128 -msse2 maps it onto
+// its own SIMD). AVX2 only on x86 compilers that can turn it on for one
+// file; the processor's feature test then decides at run time. Every other
+// target (arm64, plain WebAssembly) has the scalar kernels alone.
+#if defined(__SSE2__)
+#define JPEG_HAVE_SSE2 1
+#else
+#define JPEG_HAVE_SSE2 0
+#endif
+#if JPEG_HAVE_SSE2 && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define JPEG_HAVE_AVX2 1
+#else
+#define JPEG_HAVE_AVX2 0
+#endif
+
 // Rows of the converters. Chroma contributions come per chroma sample:
 // cr = Cr_R_tab[cr], cg = Cb_G_tab[cb] + Cr_G_tab[cr], cb = Cb_B_tab[cb].
 // layout: 1 = 5-6-5, 2 = 5-5-5 (SIMD packs by formula); 0 = pack through

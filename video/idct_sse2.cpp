@@ -1,8 +1,10 @@
 // SSE2 kernels (the x86-64 baseline): inverse DCT in 32-bit lanes, bit for
-// bit the scalar arithmetic, and the converter rows.
-#include <emmintrin.h>
-
+// bit the scalar arithmetic, and the converter rows. Empty on targets
+// without SSE2.
 #include "video/idct_kernels.h"
+
+#if JPEG_HAVE_SSE2
+#include <emmintrin.h>
 
 namespace {
 
@@ -281,3 +283,5 @@ void JPEG_RowsSSE2(JpegRowKernels* k)
     k->row4 = Row4;
     k->expand = Expand;
 }
+
+#endif  // JPEG_HAVE_SSE2

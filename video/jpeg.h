@@ -226,11 +226,12 @@ int JPEG_ToB16_Double(JpegDecoder* jpeg, GfxPage* page);
 int JPEG_ToB16_Ilace(JpegDecoder* jpeg, GfxPage* page);
 int JPEG_ToB16_IPolate(JpegDecoder* jpeg, GfxPage* page);
 
-// Kernels: chosen once at start (the best the processor runs); tests force a
-// level to compare each one with the plain arithmetic.
+// Kernels: chosen once at start (the best this build has and the processor
+// runs); tests force a level to compare each one with the plain arithmetic.
 enum { JPEG_KERNEL_SCALAR = 0, JPEG_KERNEL_SSE2 = 1, JPEG_KERNEL_AVX2 = 2 };
 int JPEG_BestKernel();
-// Selects the given level (clamped to what the processor runs); returns it.
+// Selects the given level (clamped to what the build has and the processor
+// runs); returns it.
 int JPEG_SelectKernels(int level);
 int JPEG_KernelLevel();
 // 8x8 inverse DCT of a dequantised block (64 int32, natural order, 32-byte

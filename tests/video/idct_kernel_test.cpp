@@ -31,6 +31,31 @@ uint32_t Rand(uint32_t& s)
     return s >> 8;
 }
 
+// Each target compiles only the kernels it can run: the choice is the best of
+// those, and a request beyond them falls back to it.
+TEST(JpegKernels, ChoiceFollowsTheTarget)
+{
+    KernelGuard guard;
+#if defined(__x86_64__)
+    EXPECT_GE(JPEG_BestKernel(), JPEG_KERNEL_SSE2);  // the x86-64 baseline
+#else
+    EXPECT_EQ(JPEG_BestKernel(), JPEG_HAVE_SSE2 ? JPEG_KERNEL_SSE2 : JPEG_KERNEL_SCALAR);
+#endif
+    EXPECT_EQ(JPEG_SelectKernels(JPEG_KERNEL_AVX2 + 1), JPEG_BestKernel());
+    EXPECT_EQ(JPEG_KernelLevel(), JPEG_BestKernel());
+    EXPECT_EQ(JPEG_SelectKernels(-1), JPEG_KERNEL_SCALAR);
+    EXPECT_EQ(idct_mKernel, &IDCT_Scalar);
+    JpegRowKernels scalar;
+    JPEG_RowsScalar(&scalar);
+    EXPECT_EQ(jpeg_mRows.row1, scalar.row1);
+    EXPECT_EQ(jpeg_mRows.chroma, scalar.chroma);
+    if (JPEG_BestKernel() > JPEG_KERNEL_SCALAR) {
+        JPEG_SelectKernels(JPEG_BestKernel());
+        EXPECT_NE(idct_mKernel, &IDCT_Scalar);
+        EXPECT_NE(jpeg_mRows.row1, scalar.row1);
+    }
+}
+
 TEST(JpegTables, ColourTableEdges)
 {
     InitColor(65536);
