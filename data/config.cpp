@@ -24,8 +24,8 @@ char Display[256] = "svga";
 char DisplayArg[256] = "auto";
 int Scale = 0;
 
-static const char* const config_mFile = "thetarvel.rc";
-static const char* const config_mTemp = "tgtemp.tmp";
+static const char* const config_mFile = CONFIG_FILE;
+static const char* const config_mTemp = CONFIG_TEMP;
 
 void ConfigDefaults()
 {

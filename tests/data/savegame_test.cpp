@@ -276,10 +276,14 @@ TEST_F(SaveGameTest, CopyCopiesBytesAndReportsAMissingSource)
     EXPECT_EQ(copy("src", "dst"), 1);
     EXPECT_EQ(ReadFile("dst"), big);
 
+    // A missing source leaves the destination as it was.
     core_test::LogCapture log;
-    EXPECT_EQ(copy("nothere", "made"), 0);
+    WriteFile("kept", "old");
+    EXPECT_EQ(copy("nothere", "kept"), 0);
     EXPECT_TRUE(log.Has("GIO! copy(): Cannot open dest file nothere"));
-    EXPECT_TRUE(Exists("made"));
+    EXPECT_EQ(ReadFile("kept"), "old");
+    EXPECT_EQ(copy("nothere", "made"), 0);
+    EXPECT_FALSE(Exists("made"));
     EXPECT_EQ(copy("src", "nodir/dst"), 0);
     EXPECT_TRUE(log.Has("GIO! copy(): Cannot open dest file nodir/dst"));
 }
