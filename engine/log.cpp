@@ -25,7 +25,8 @@ int GLogging(int flags, const char* format, ...)
         return 0;
 
     FILE* f = nullptr;
-    if (flags & LOG_FILE) {
+    const bool toFile = (flags & LOG_FILE) && GLogFilename[0];
+    if (toFile) {
         // Never through a link, never blocking on a FIFO: the game
         // directory decides nothing about where the log goes.
         int fd = safe_OpenInPlace(GLogFilename, glog_mTruncate);
@@ -50,6 +51,8 @@ int GLogging(int flags, const char* format, ...)
         std::vfprintf(f, format, ap);
         va_end(ap);
         std::fclose(f);
+    }
+    if (flags & LOG_FILE) {
         if (GLogHook) {
             char text[1024];
             va_start(ap, format);

@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_MakeDir("savegame");
-    InitGLog("/dev/null");
+    InitGLog("");
     return 0;
 }
 

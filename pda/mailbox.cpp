@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "data/safefile.h"
+#include "data/savegame.h"
 #include "engine/log.h"
 #include "pda/pda.h"
 
@@ -55,9 +57,13 @@ int mail_UsedLines(TextFile text, int max)
 
 int MailBox_SysMail(TextFile body, const char* header)
 {
-    FILE* f = std::fopen(MAIL_SYSFILE, "a");
+    // The mails so far and the new one go to a new file that replaces the
+    // old by rename: a failed write leaves the file as it was, never a torn
+    // mail that the next one would be glued onto.
+    SafeFile mail;
+    FILE* f = safe_BeginAppend(&mail, MAIL_SYSFILE, "PDA! MailBox_SysMail():", SAVE_COMPANION_MAX);
     if (!f) {
-        GLogging(LOG_MSG, "PDA! MailBox_SysMail(): Cannot open %s\n", MAIL_SYSFILE);
+        GLogging(LOG_ERR, "PDA! MailBox_SysMail(): Cannot open %s; no mail delivered.\n", MAIL_SYSFILE);
         return 0;
     }
     // Every line written ends with a line end, so that a text file whose last
@@ -70,18 +76,16 @@ int MailBox_SysMail(TextFile body, const char* header)
         if (!mail_HasLineEnd(body[i]))
             std::fputc('\n', f);
     }
-    int ok = !std::ferror(f);
-    if (std::fclose(f) != 0)
-        ok = 0;
+    int ok = safe_Commit(&mail, "PDA! MailBox_SysMail():");
     if (!ok)
-        GLogging(LOG_ERR, "PDA! MailBox_SysMail(): Cannot write %s\n", MAIL_SYSFILE);
+        GLogging(LOG_ERR, "PDA! MailBox_SysMail(): Cannot write %s; no mail delivered.\n", MAIL_SYSFILE);
     return ok;
 }
 
 TextFile MailBox_GetSysList(int* count)
 {
     *count = 0;
-    FILE* f = std::fopen(MAIL_SYSFILE, "r");
+    FILE* f = safe_OpenRead(MAIL_SYSFILE, "PDA!");
     if (!f)
         return AllocTextFile(1);
     TextFile list = AllocTextFile(MAIL_MAX_LINES);
@@ -108,7 +112,7 @@ TextFile MailBox_GetSysList(int* count)
 TextFile MailBox_GetSysMail(int n, int* count, char* sender, char* subject, char*)
 {
     *count = 0;
-    FILE* f = std::fopen(MAIL_SYSFILE, "r");
+    FILE* f = safe_OpenRead(MAIL_SYSFILE, "PDA!");
     if (!f)
         return AllocTextFile(1);
     char line[TEXT_LINE];
@@ -208,7 +212,7 @@ static int mail_Run(const std::vector<std::string>& args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    int in = ::open(MAIL_BODYFILE, O_RDONLY | O_CLOEXEC);
+    int in = safe_OpenReadFd(MAIL_BODYFILE, "MAIL!!!");
     if (in < 0) {
         GLogging(LOG_ERR, "MAIL!!! Cannot open %s: %s\n", MAIL_BODYFILE, std::strerror(errno));
         return 0;
@@ -261,7 +265,8 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
         return 0;
     }
     int used = mail_UsedLines(body, MAIL_MAX_LINES);
-    FILE* f = std::fopen(MAIL_BODYFILE, "w");
+    SafeFile bodyFile;
+    FILE* f = safe_Begin(&bodyFile, MAIL_BODYFILE, "MAIL!!!");
     if (!f) {
         GLogging(LOG_ERR, "MAIL!!! Cannot create %s; nothing sent.\n", MAIL_BODYFILE);
         return 0;
@@ -272,12 +277,8 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
         PDA_ChompLine(line);
         std::fprintf(f, "%s\n", line);
     }
-    int ok = !std::ferror(f);
-    if (std::fclose(f) != 0)
-        ok = 0;
-    if (!ok) {
+    if (!safe_Commit(&bodyFile, "MAIL!!!")) {
         GLogging(LOG_ERR, "MAIL!!! Cannot write %s; nothing sent.\n", MAIL_BODYFILE);
-        std::remove(MAIL_BODYFILE);
         return 0;
     }
 
