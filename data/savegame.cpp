@@ -220,7 +220,10 @@ int LoadGame(const char* path)
     SafeFile* work[2] = {&notebook, &sysmail};
     char workJournal[64];
     std::snprintf(workJournal, sizeof workJournal, "%swork", SAFE_JOURNAL_PREFIX);
-    if (safe_CommitGroup(work, 2, workJournal, save_mLoadTag) != 1 && !safe_FinishJournal(workJournal, save_mLoadTag)) {
+    // Once its journal is in place the group is decided: a rename that
+    // failed after it is tried again now, else the load fails.
+    int r = safe_CommitGroup(work, 2, workJournal, save_mLoadTag);
+    if (r == 0 || (r < 0 && !safe_FinishJournal(workJournal, save_mLoadTag))) {
         GLogging(LOG_ERR, "GIO! LoadGame(): Cannot put the notebook and mail of %s in place; not loaded.\n", path);
         return 0;
     }

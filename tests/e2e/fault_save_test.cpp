@@ -28,6 +28,7 @@
 #include "fixture_game.h"
 #include "save_demo.h"
 #include "support/core_support.h"
+#include "support/root_only.h"
 
 namespace {
 
@@ -114,6 +115,94 @@ TEST(SaveFault, DiskFullKeepsThePreviousSaveWholeAndLoadable)
     MakeState(3, 1000);
     EXPECT_EQ(SaveGame("slot", "third"), 1);
     EXPECT_EQ(GenerationOfSave(e2e::ReadText("slot.sav")), 3);
+}
+
+// The same on a real file system that fills up (a small tmpfs, which only
+// root can mount): whatever room is left, a save either goes through whole
+// or keeps the previous one whole, and leaves no temporary file; a load
+// either loads the save whole or leaves the running game and its work files
+// as they were.
+TEST(SaveFault, FullFileSystemSavesAndLoadsWholeOrNotAtAll)
+{
+    core_test::SmallFs fs(2 << 20);
+    if (fs.path.empty())
+        GTEST_SKIP() << "no small file system to fill: " << fs.why;
+    fs.Enter();
+    InitGLog("");
+    MakeState(1, 100000);
+    ASSERT_EQ(SaveGame("./slot", "first"), 1);
+    const std::string sav = e2e::ReadText("slot.sav"), nb = e2e::ReadText("slot.nb"),
+                      smb = e2e::ReadText("slot.smb");
+    auto listing = [] {
+        auto names = Listing();
+        names.erase(std::remove(names.begin(), names.end(), ".filler"), names.end());
+        return names;
+    };
+    int saved = 0, refused = 0;
+    for (size_t leave = 0; leave <= 480 * 1024; leave += 16 * 1024) {
+        SCOPED_TRACE("room left " + std::to_string(leave));
+        fs.Unfill();
+        MakeState(2, 110000);
+        std::remove("slot.sav");
+        std::remove("slot.nb");
+        std::remove("slot.smb");
+        core_test::WriteFile("slot.sav", sav);
+        core_test::WriteFile("slot.nb", nb);
+        core_test::WriteFile("slot.smb", smb);
+        const auto before = listing();
+        fs.Fill(leave);
+        core_test::LogCapture log;
+        if (SaveGame("./slot", "second")) {
+            ++saved;
+            EXPECT_EQ(GenerationOfSave(e2e::ReadText("slot.sav")), 2);
+            EXPECT_TRUE(e2e::ReadText("slot.nb") == e2e::ReadText(SAVE_NOTEBOOK));
+            EXPECT_TRUE(e2e::ReadText("slot.smb") == e2e::ReadText(SAVE_SYSMAIL));
+        } else {
+            ++refused;
+            EXPECT_TRUE(log.Has("the old save is kept")) << log.Text();
+            EXPECT_TRUE(e2e::ReadText("slot.sav") == sav);
+            EXPECT_TRUE(e2e::ReadText("slot.nb") == nb);
+            EXPECT_TRUE(e2e::ReadText("slot.smb") == smb);
+        }
+        EXPECT_EQ(listing(), before) << "a temporary file was left behind";
+    }
+    EXPECT_GT(saved, 0);
+    EXPECT_GT(refused, 0);
+
+    // Loading the first save over small running work files.
+    fs.Unfill();
+    std::remove("slot.sav");
+    std::remove("slot.nb");
+    std::remove("slot.smb");
+    core_test::WriteFile("slot.sav", sav);
+    core_test::WriteFile("slot.nb", nb);
+    core_test::WriteFile("slot.smb", smb);
+    int loaded = 0, kept = 0;
+    for (size_t leave = 0; leave <= 160 * 1024; leave += 8 * 1024) {
+        SCOPED_TRACE("room left " + std::to_string(leave));
+        fs.Unfill();
+        MakeState(3, 100);
+        const std::string note = e2e::ReadText(SAVE_NOTEBOOK), mail = e2e::ReadText(SAVE_SYSMAIL);
+        const auto before = listing();
+        fs.Fill(leave);
+        core_test::LogCapture log;
+        if (LoadGame("./slot.sav")) {
+            ++loaded;
+            EXPECT_EQ(FlowData[7], int16_t(131 + 7));
+            EXPECT_TRUE(e2e::ReadText(SAVE_NOTEBOOK) == nb);
+            EXPECT_TRUE(e2e::ReadText(SAVE_SYSMAIL) == smb);
+        } else {
+            ++kept;
+            EXPECT_TRUE(log.Has("not loaded")) << log.Text();
+            EXPECT_EQ(FlowData[7], int16_t(3 * 131 + 7));
+            EXPECT_TRUE(e2e::ReadText(SAVE_NOTEBOOK) == note);
+            EXPECT_TRUE(e2e::ReadText(SAVE_SYSMAIL) == mail);
+        }
+        EXPECT_EQ(listing(), before) << "a temporary file was left behind";
+    }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(kept, 0);
+    InitGLog("tarvel.log");
 }
 
 // The generation of the running game's state after a load: flow variables,

@@ -37,8 +37,18 @@ SmallFs::SmallFs(size_t bytes)
     path = tmpl;
 }
 
+void SmallFs::Enter()
+{
+    char buf[PATH_MAX];
+    previous_ = getcwd(buf, sizeof buf) ? buf : "/tmp";
+    if (chdir(path.c_str()) != 0)
+        std::perror("chdir");
+}
+
 SmallFs::~SmallFs()
 {
+    if (!previous_.empty() && chdir(previous_.c_str()) != 0)
+        std::perror("chdir");
     if (path.empty())
         return;
     // Detached, so that a test still inside it cannot keep it mounted.

@@ -15,6 +15,8 @@ struct SmallFs {
     std::string why;
     explicit SmallFs(size_t bytes);
     ~SmallFs();
+    // Makes the file system the working directory until this goes.
+    void Enter();
     SmallFs(const SmallFs&) = delete;
     SmallFs& operator=(const SmallFs&) = delete;
     // Fills the file system with a filler file until at most leave bytes
@@ -22,6 +24,9 @@ struct SmallFs {
     void Fill(size_t leave);
     void Unfill();
     size_t Free() const;
+
+private:
+    std::string previous_;
 };
 
 // When the tests run as root: runs the current test again in a child
