@@ -88,15 +88,16 @@ static int save_Journal(const char* sav, char* out, size_t size)
 static constexpr const char* save_mSaveTag = "GIO! SaveGame():";
 static constexpr const char* save_mLoadTag = "GIO! LoadGame():";
 
-// Copies a work file into a companion's temporary file. A missing work file
-// gives an empty companion (the notebook or mail is then empty); one that
-// cannot be read or is too large fails the save.
-static int save_CopyWorkFile(SafeFile* sf, const char* work)
+// Copies a notebook or mail file into a temporary file (a work file into
+// a save's companion, a companion into a work file). A missing one gives an
+// empty file (no notes, no mail); one that cannot be read or is too large
+// fails the save or load.
+static int save_CopyOrEmpty(SafeFile* sf, const char* source, const char* tag)
 {
-    if (safe_CopyInto(sf, work, save_mSaveTag, SAVE_COMPANION_MAX))
+    if (safe_CopyInto(sf, source, tag, SAVE_COMPANION_MAX))
         return 1;
     if (errno == ENOENT) {
-        GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", work);
+        GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", source);
         return 1;
     }
     return 0;
@@ -140,7 +141,7 @@ int SaveGame(const char* path, const char* description)
     for (int i = 0; i < 3; i++) {
         bool ok = safe_Begin(&t[i], finals[i], save_mSaveTag) && !(save_mFailHook && save_mFailHook(i));
         if (ok)
-            ok = i == 0 ? std::fwrite(h, 1, SAVE_SIZE, t[i].f) == size_t(SAVE_SIZE) : save_CopyWorkFile(&t[i], work[i]);
+            ok = i == 0 ? std::fwrite(h, 1, SAVE_SIZE, t[i].f) == size_t(SAVE_SIZE) : save_CopyOrEmpty(&t[i], work[i], save_mSaveTag);
         if (!ok) {
             GLogging(LOG_ERR, "GIO! SaveGame(): Cannot write %s; the old save is kept.\n", finals[i]);
             return 0;
@@ -158,22 +159,6 @@ int SaveGame(const char* path, const char* description)
     }
     GLogging(LOG_MSG, "GIO! Game saved to %s\n", sav);
     return 1;
-}
-
-// Starts a work file's replacement with the content of a companion. A
-// missing companion gives an empty work file; one that cannot be read or is
-// too large fails the load.
-static int save_CopyCompanion(SafeFile* sf, const char* companion, const char* work)
-{
-    if (!safe_Begin(sf, work, save_mLoadTag))
-        return 0;
-    if (safe_CopyInto(sf, companion, save_mLoadTag, SAVE_COMPANION_MAX))
-        return 1;
-    if (errno == ENOENT) {
-        GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", companion);
-        return 1;
-    }
-    return 0;
 }
 
 int LoadGame(const char* path)
@@ -213,7 +198,8 @@ int LoadGame(const char* path)
     }
 
     SafeFile notebook, sysmail;
-    if (!save_CopyCompanion(&notebook, nb, SAVE_NOTEBOOK) || !save_CopyCompanion(&sysmail, smb, SAVE_SYSMAIL)) {
+    if (!safe_Begin(&notebook, SAVE_NOTEBOOK, save_mLoadTag) || !save_CopyOrEmpty(&notebook, nb, save_mLoadTag) ||
+        !safe_Begin(&sysmail, SAVE_SYSMAIL, save_mLoadTag) || !save_CopyOrEmpty(&sysmail, smb, save_mLoadTag)) {
         GLogging(LOG_ERR, "GIO! LoadGame(): Cannot copy the notebook and mail of %s; not loaded.\n", path);
         return 0;
     }

@@ -138,17 +138,19 @@ TEST(SaveFault, FullFileSystemSavesAndLoadsWholeOrNotAtAll)
         names.erase(std::remove(names.begin(), names.end(), ".filler"), names.end());
         return names;
     };
+    auto putFirstSave = [&] {
+        for (const char* f : {"slot.sav", "slot.nb", "slot.smb"})
+            std::remove(f);
+        core_test::WriteFile("slot.sav", sav);
+        core_test::WriteFile("slot.nb", nb);
+        core_test::WriteFile("slot.smb", smb);
+    };
     int saved = 0, refused = 0;
     for (size_t leave = 0; leave <= 480 * 1024; leave += 16 * 1024) {
         SCOPED_TRACE("room left " + std::to_string(leave));
         fs.Unfill();
         MakeState(2, 110000);
-        std::remove("slot.sav");
-        std::remove("slot.nb");
-        std::remove("slot.smb");
-        core_test::WriteFile("slot.sav", sav);
-        core_test::WriteFile("slot.nb", nb);
-        core_test::WriteFile("slot.smb", smb);
+        putFirstSave();
         const auto before = listing();
         fs.Fill(leave);
         core_test::LogCapture log;
@@ -171,12 +173,7 @@ TEST(SaveFault, FullFileSystemSavesAndLoadsWholeOrNotAtAll)
 
     // Loading the first save over small running work files.
     fs.Unfill();
-    std::remove("slot.sav");
-    std::remove("slot.nb");
-    std::remove("slot.smb");
-    core_test::WriteFile("slot.sav", sav);
-    core_test::WriteFile("slot.nb", nb);
-    core_test::WriteFile("slot.smb", smb);
+    putFirstSave();
     int loaded = 0, kept = 0;
     for (size_t leave = 0; leave <= 160 * 1024; leave += 8 * 1024) {
         SCOPED_TRACE("room left " + std::to_string(leave));
