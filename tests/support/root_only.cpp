@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -28,6 +29,10 @@ SmallFs::SmallFs(size_t bytes)
         why = std::string("mkdtemp: ") + std::strerror(errno);
         return;
     }
+    // A mount namespace of this process's own: the mount is seen by no
+    // one else and goes with the process, however it ends.
+    static bool privateMounts = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    (void)privateMounts;
     std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
     if (mount("tmpfs", tmpl, "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
         why = std::string("cannot mount a tmpfs: ") + std::strerror(errno);

@@ -9,7 +9,9 @@
 namespace core_test {
 
 // A tmpfs of the given size mounted at a fresh directory for as long as
-// this lives. Only root can mount: path is then empty and why says so.
+// this lives, in a mount namespace of the test process's own (so that it
+// goes with the process, however that ends). Only root can mount: path is
+// then empty and why says so.
 struct SmallFs {
     std::string path;
     std::string why;
