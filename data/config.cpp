@@ -1,14 +1,14 @@
 #include "data/config.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "data/safefile.h"
 #include "engine/log.h"
 
 char KeymapFile[80] = "";
@@ -24,8 +24,8 @@ char Display[256] = "svga";
 char DisplayArg[256] = "auto";
 int Scale = 0;
 
-static const char* const config_mFile = "thetarvel.rc";
-static const char* const config_mTemp = "tgtemp.tmp";
+static const char* const config_mFile = CONFIG_FILE;
+static const char* const config_mTemp = CONFIG_TEMP;
 
 void ConfigDefaults()
 {
@@ -94,7 +94,10 @@ static int config_Number(const char* line)
     char word[256];
     std::memcpy(word, v, len < 255 ? len : 255);
     word[len < 255 ? len : 255] = '\0';
-    return int(std::strtol(word, nullptr, 10));
+    // strtol saturates at the long's range; the int must too, so that a
+    // huge number never wraps round to another value.
+    long n = std::strtol(word, nullptr, 10);
+    return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : int(n);
 }
 
 int GetConfigLine(const char* line, char* destination)
@@ -121,21 +124,22 @@ struct ConfigKey {
     int* number;     // switch or number
     char* text;      // or text
     size_t size;
+    int lo, hi;      // a number's range (switches: any value, nonzero is on)
 };
 
 static const ConfigKey config_mKeys[] = {
-    {"keymap", nullptr, KeymapFile, sizeof KeymapFile},
-    {"backanims", &EnableBackAnims, nullptr, 0},
-    {"animations", &Animations, nullptr, 0},
-    {"videomode", &Videomode, nullptr, 0},
-    {"sound", &SoundFX, nullptr, 0},
-    {"speech", &Speech, nullptr, 0},
-    {"TarvelDir", nullptr, TarvelDir, sizeof TarvelDir},
-    {"SoundDriver", nullptr, SndDriver, sizeof SndDriver},
-    {"SoundDevice", nullptr, SndDevice, sizeof SndDevice},
-    {"DisplayDriver", nullptr, Display, sizeof Display},
-    {"DisplayArg", nullptr, DisplayArg, sizeof DisplayArg},
-    {"scale", &Scale, nullptr, 0},
+    {"keymap", nullptr, KeymapFile, sizeof KeymapFile, 0, 0},
+    {"backanims", &EnableBackAnims, nullptr, 0, INT_MIN, INT_MAX},
+    {"animations", &Animations, nullptr, 0, INT_MIN, INT_MAX},
+    {"videomode", &Videomode, nullptr, 0, 1, 4},
+    {"sound", &SoundFX, nullptr, 0, INT_MIN, INT_MAX},
+    {"speech", &Speech, nullptr, 0, 0, 3},  // bit 0 text, bit 1 speech
+    {"TarvelDir", nullptr, TarvelDir, sizeof TarvelDir, 0, 0},
+    {"SoundDriver", nullptr, SndDriver, sizeof SndDriver, 0, 0},
+    {"SoundDevice", nullptr, SndDevice, sizeof SndDevice, 0, 0},
+    {"DisplayDriver", nullptr, Display, sizeof Display, 0, 0},
+    {"DisplayArg", nullptr, DisplayArg, sizeof DisplayArg, 0, 0},
+    {"scale", &Scale, nullptr, 0, 0, 4},
 };
 
 static void config_SetLine(const char* line)
@@ -145,18 +149,23 @@ static void config_SetLine(const char* line)
             continue;
         if (k.text) {
             config_Text(line, k.text, k.size);
-        } else if (k.number == &Videomode) {
-            AAF_SetVideomode(config_Number(line));
-        } else if (k.number == &Scale) {
-            int s = config_Number(line);
-            if (s < 0 || s > 4) {
-                GLogging(LOG_ERR, "CFG! scale %i out of range (0 to 4), using automatic.\n", s);
-                s = 0;
-            }
-            Scale = s;
-        } else {
-            *k.number = config_Number(line);
+            return;
         }
+        int v = config_Number(line);
+        if (k.number == &Scale && (v < k.lo || v > k.hi)) {
+            GLogging(LOG_ERR, "CFG! scale %i out of range (0 to 4), using automatic.\n", v);
+            v = 0;
+        } else if (v < k.lo || v > k.hi) {
+            // Every user of a number may count on its range (the settings
+            // screen shows it as a list position).
+            int c = v < k.lo ? k.lo : k.hi;
+            GLogging(LOG_ERR, "CFG! %s %i out of range (%i to %i), using %i.\n", k.key, v, k.lo, k.hi, c);
+            v = c;
+        }
+        if (k.number == &Videomode)
+            AAF_SetVideomode(v);
+        else
+            *k.number = v;
         return;
     }
 }
@@ -169,7 +178,7 @@ static bool config_EndsLine(const char* piece)
 
 int LoadConfig()
 {
-    FILE* f = std::fopen(config_mFile, "r");
+    FILE* f = safe_OpenRead(config_mFile, "CFG!");
     if (!f) {
         GLogging(LOG_ERR, "CFG! Laoding config file failed. ( %s )\n", config_mFile);
         return 0;
@@ -216,12 +225,16 @@ static bool config_WriteOwned(FILE* out, const char* line)
 int SaveConfig()
 {
     GLogging(LOG_MSG, "CFG! Trying global config file '%s'\n", config_mFile);
-    FILE* in = std::fopen(config_mFile, "r");
+    FILE* in = safe_OpenRead(config_mFile, "CFG!");
     if (!in) {
         GLogging(LOG_ERR, "CFG! FAILED.\n");
         return 0;
     }
-    FILE* out = std::fopen(config_mTemp, "w");
+    // The new file goes to the temporary file and replaces the old one by
+    // rename: never through a link, and a crash leaves the old or the new
+    // settings, never none.
+    SafeFile tmp;
+    FILE* out = safe_Begin(&tmp, config_mFile, "CFG!", config_mTemp);
     if (!out) {
         std::fclose(in);
         GLogging(LOG_ERR, "CFG! Cannot open temp file. ( %s )\n", config_mTemp);
@@ -243,25 +256,14 @@ int SaveConfig()
     }
     bool readError = std::ferror(in) != 0;
     std::fclose(in);
-
-    // The new file must be on disk before it replaces the old one, so a
-    // crash leaves either the old or the new configuration, never none.
-    bool ok = !readError && std::fflush(out) == 0 && !std::ferror(out) && fsync(fileno(out)) == 0;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
-        std::remove(config_mTemp);
-        GLogging(LOG_ERR, "CFG! Cannot write temp file. ( %s )\n", config_mTemp);
+    if (readError) {
+        safe_Abort(&tmp);
+        GLogging(LOG_ERR, "CFG! Cannot read config file. ( %s )\n", config_mFile);
         return 0;
     }
-    if (std::rename(config_mTemp, config_mFile) != 0) {
-        std::remove(config_mTemp);
+    if (!safe_Commit(&tmp, "CFG!")) {
         GLogging(LOG_ERR, "CFG! Cannot replace config file. ( %s )\n", config_mFile);
         return 0;
-    }
-    int dir = open(".", O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
     }
     return 1;
 }

@@ -1,6 +1,10 @@
 // Settings read from "thetarvel.rc".
 #pragma once
 
+// The settings file and the temporary file its rewrite goes through.
+constexpr const char* CONFIG_FILE = "thetarvel.rc";
+constexpr const char* CONFIG_TEMP = "tgtemp.tmp";
+
 extern char KeymapFile[80];
 extern int EnableBackAnims;
 extern int Animations;

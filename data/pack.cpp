@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/safefile.h"
 #include "engine/log.h"
 
 // Each index is read once and kept as a hash map from name to entry. A
@@ -63,7 +64,7 @@ bool pack_SameFile(const PackIndex& ix, const struct stat& st)
 // Reads the whole index; null when it cannot be opened.
 std::unique_ptr<PackIndex> pack_ReadIndex(const char* path)
 {
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = safe_OpenRead(path, "PKG!");
     if (!f)
         return nullptr;
     auto ix = std::make_unique<PackIndex>();
@@ -138,6 +139,15 @@ const PackIndex* pack_GetIndex(const char* path)
         pack_mCache.erase(path);
         return nullptr;
     }
+    if (!S_ISREG(st.st_mode)) {
+        // Looked up for every file: say it once per run, not per file.
+        static ino_t refused = 0;
+        if (st.st_ino != refused)
+            GLogging(LOG_ERR, "PKG! '%s' is not a plain file.\n", path);
+        refused = st.st_ino;
+        pack_mCache.erase(path);
+        return nullptr;
+    }
     auto it = pack_mCache.find(path);
     if (it != pack_mCache.end() && pack_SameFile(*it->second, st))
         return it->second.get();
@@ -157,7 +167,7 @@ const PackIndex* pack_GetIndex(const char* path)
 // allocate its buffer and stat the file, doubling the cost of an open.
 FILE* pack_OpenAt(const char* path, int32_t offset)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = safe_OpenReadFd(path, "PKG!");
     if (fd < 0)
         return nullptr;
     if (offset != 0 && lseek(fd, offset, SEEK_SET) != off_t(offset)) {
@@ -180,19 +190,13 @@ PackFile* TryNonPackFile(const char* path, PackFile* pf)
         pf = static_cast<PackFile*>(std::calloc(1, sizeof(PackFile)));
     if (!pf)
         return nullptr;
-    pf->file = std::fopen(path, "rb");
+    // Only a plain file: a directory opens but every read fails (callers
+    // would take it for an empty file), and a FIFO or device could block
+    // the game for ever.
+    pf->file = safe_OpenRead(path, "PKG!");
     if (!pf->file) {
         std::free(pf);
         GLogging(LOG_TRACE, " '%s' not found.\n", path);
-        return nullptr;
-    }
-    // A directory opens but every read fails: callers would take it for an
-    // empty file.
-    struct stat st;
-    if (fstat(fileno(pf->file), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(pf->file);
-        std::free(pf);
-        GLogging(LOG_ERR, "PKG! '%s' is not a plain file.\n", path);
         return nullptr;
     }
     pf->offset = 0;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "data/items.h"
+#include "data/safefile.h"
 #include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
@@ -33,21 +34,6 @@ struct FileCloser {
     }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
-
-// A temporary file in the save's directory that is deleted unless it was
-// renamed into place.
-struct TempFile {
-    std::string path;
-    int fd = -1;
-    bool kept = false;
-    ~TempFile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        if (!path.empty() && !kept)
-            ::unlink(path.c_str());
-    }
-};
 
 } // namespace
 
@@ -72,6 +58,9 @@ int save_ValidName(const char* name)
     size_t n = std::strlen(name);
     if (n > size_t(SAVE_NAME_MAX))
         return 0;
+    // "auto.sav" is never listed, so a save under it could not be loaded.
+    if (std::strcmp(name, "auto") == 0 || std::strcmp(name, "auto.sav") == 0)
+        return 0;
     return std::strchr(name, '/') == nullptr;
 }
 
@@ -85,82 +74,33 @@ int save_Companion(const char* path, const char* ext, char* out, size_t size)
     return n >= 0 && size_t(n) < size;
 }
 
-// The directory part of path ("." when it has none).
-static std::string save_Dir(const char* path)
+// The journal that makes the three files of the save at sav one write: it
+// lies beside them and, like every temporary file, is never listed by the
+// load screen (its name starts with ".").
+static int save_Journal(const char* sav, char* out, size_t size)
 {
-    const char* slash = std::strrchr(path, '/');
-    if (!slash)
-        return ".";
-    if (slash == path)
-        return "/";
-    return std::string(path, size_t(slash - path));
+    const char* slash = std::strrchr(sav, '/');
+    const char* base = slash ? slash + 1 : sav;
+    int n = std::snprintf(out, size, "%.*s%s%s", int(base - sav), sav, SAFE_JOURNAL_PREFIX, base);
+    return n >= 0 && size_t(n) < size;
 }
 
-static int save_WriteAll(int fd, const void* data, size_t size)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t w = ::write(fd, p, size);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return 0;
-        p += w;
-        size -= size_t(w);
-    }
-    return 1;
-}
+static constexpr const char* save_mSaveTag = "GIO! SaveGame():";
+static constexpr const char* save_mLoadTag = "GIO! LoadGame():";
 
-static int save_OpenTemp(const std::string& dir, TempFile* t)
+// Copies a notebook or mail file into a temporary file (a work file into
+// a save's companion, a companion into a work file). A missing one gives an
+// empty file (no notes, no mail); one that cannot be read or is too large
+// fails the save or load.
+static int save_CopyOrEmpty(SafeFile* sf, const char* source, const char* tag)
 {
-    std::string tmpl = dir + "/.tarvel-save-XXXXXX";
-    std::unique_ptr<char[]> buf(new char[tmpl.size() + 1]);
-    std::memcpy(buf.get(), tmpl.c_str(), tmpl.size() + 1);
-    int fd = ::mkstemp(buf.get());
-    if (fd < 0) {
-        GLogging(LOG_ERR, "GIO! SaveGame(): Cannot create a temporary file in %s: %s\n", dir.c_str(),
-                 std::strerror(errno));
-        return 0;
+    if (safe_CopyInto(sf, source, tag, SAVE_COMPANION_MAX))
+        return 1;
+    if (errno == ENOENT) {
+        GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", source);
+        return 1;
     }
-    ::fchmod(fd, 0644);
-    t->fd = fd;
-    t->path = buf.get();
-    return 1;
-}
-
-// Writes one temporary file: data (when given) then the whole of source (when
-// given, a missing source gives an empty file as before), flushed to disk.
-static int save_WriteTemp(const std::string& dir, int index, const void* data, size_t size,
-                          const char* source, const char* final, TempFile* t)
-{
-    if (!save_OpenTemp(dir, t))
-        return 0;
-    int ok = !(save_mFailHook && save_mFailHook(index));
-    if (ok && data)
-        ok = save_WriteAll(t->fd, data, size);
-    if (ok && source) {
-        File in(std::fopen(source, "rb"));
-        if (!in) {
-            // The old copy() logged the missing work file the same way.
-            GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", source);
-        } else {
-            char block[256];
-            size_t n;
-            while (ok && (n = std::fread(block, 1, sizeof block, in.get())) > 0)
-                ok = save_WriteAll(t->fd, block, n);
-            if (ok && std::ferror(in.get()))
-                ok = 0;
-        }
-    }
-    if (ok && ::fsync(t->fd) != 0)
-        ok = 0;
-    if (ok) {
-        ok = ::close(t->fd) == 0;
-        t->fd = -1;
-    }
-    if (!ok)
-        GLogging(LOG_ERR, "GIO! SaveGame(): Cannot write %s; the old save is kept.\n", final);
-    return ok;
+    return 0;
 }
 
 int SaveGame(const char* path, const char* description)
@@ -169,12 +109,15 @@ int SaveGame(const char* path, const char* description)
         return 0;
     char sav[512];
     int n = std::snprintf(sav, sizeof sav, "%s%s", path, save_EndsWith(path, ".sav") ? "" : ".sav");
-    char nb[512], smb[512];
+    char nb[512], smb[512], journal[600];
     if (n < 0 || size_t(n) >= sizeof sav || !save_Companion(sav, ".nb", nb, sizeof nb) ||
-        !save_Companion(sav, ".smb", smb, sizeof smb)) {
+        !save_Companion(sav, ".smb", smb, sizeof smb) || !save_Journal(sav, journal, sizeof journal)) {
         GLogging(LOG_ERR, "GIO! SaveGame(): path too long.\n");
         return 0;
     }
+    // A save of this name that a crash interrupted is completed first, so
+    // that its journal cannot later undo part of this one.
+    safe_FinishJournal(journal, save_mSaveTag);
 
     std::unique_ptr<uint8_t[]> buf(new uint8_t[SAVE_SIZE]());
     uint8_t* h = buf.get();
@@ -190,27 +133,29 @@ int SaveGame(const char* path, const char* description)
         h[SAVE_HEADER + 2 * i + 1] = uint8_t(v >> 8);
     }
 
-    // All three files are complete on disk before any old one is replaced;
-    // the ".sav" goes last, as it is the one the load screen lists.
-    std::string dir = save_Dir(sav);
-    TempFile t[3];
-    if (!save_WriteTemp(dir, 0, h, SAVE_SIZE, nullptr, sav, &t[0]) ||
-        !save_WriteTemp(dir, 1, nullptr, 0, SAVE_NOTEBOOK, nb, &t[1]) ||
-        !save_WriteTemp(dir, 2, nullptr, 0, SAVE_SYSMAIL, smb, &t[2]))
-        return 0;
-    const char* finals[3] = {nb, smb, sav};
-    TempFile* order[3] = {&t[1], &t[2], &t[0]};
+    // All three files are complete on disk before any old one is replaced,
+    // and then they replace the old ones as one (the journal's work).
+    SafeFile t[3];
+    const char* finals[3] = {sav, nb, smb};
+    const char* work[3] = {nullptr, SAVE_NOTEBOOK, SAVE_SYSMAIL};
     for (int i = 0; i < 3; i++) {
-        if (std::rename(order[i]->path.c_str(), finals[i]) != 0) {
-            GLogging(LOG_ERR, "GIO! SaveGame(): Cannot rename to %s: %s\n", finals[i], std::strerror(errno));
+        bool ok = safe_Begin(&t[i], finals[i], save_mSaveTag) && !(save_mFailHook && save_mFailHook(i));
+        if (ok)
+            ok = i == 0 ? std::fwrite(h, 1, SAVE_SIZE, t[i].f) == size_t(SAVE_SIZE) : save_CopyOrEmpty(&t[i], work[i], save_mSaveTag);
+        if (!ok) {
+            GLogging(LOG_ERR, "GIO! SaveGame(): Cannot write %s; the old save is kept.\n", finals[i]);
             return 0;
         }
-        order[i]->kept = true;
     }
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    SafeFile* order[3] = {&t[1], &t[2], &t[0]};
+    int r = safe_CommitGroup(order, 3, journal, save_mSaveTag);
+    if (r < 0) {
+        GLogging(LOG_ERR, "GIO! SaveGame(): %s is completed at the next start or load.\n", sav);
+        return 0;
+    }
+    if (r == 0) {
+        GLogging(LOG_ERR, "GIO! SaveGame(): Cannot write %s; the old save is kept.\n", sav);
+        return 0;
     }
     GLogging(LOG_MSG, "GIO! Game saved to %s\n", sav);
     return 1;
@@ -220,13 +165,25 @@ int LoadGame(const char* path)
 {
     if (!path)
         return 0;
-    File f(std::fopen(path, "rb"));
+    char nb[512], smb[512], journal[600];
+    if (!save_Companion(path, ".nb", nb, sizeof nb) || !save_Companion(path, ".smb", smb, sizeof smb) ||
+        !save_Journal(path, journal, sizeof journal)) {
+        GLogging(LOG_ERR, "GIO! LoadGame(): path too long.\n");
+        return 0;
+    }
+    // A save that was being written when the game stopped is completed
+    // before it is read: the three files are then of one save.
+    if (!safe_FinishJournal(journal, save_mLoadTag)) {
+        GLogging(LOG_ERR, "GIO! LoadGame(): %s was saved only in part; not loaded.\n", path);
+        return 0;
+    }
+    File f(safe_OpenRead(path, save_mLoadTag));
     if (!f) {
         GLogging(LOG_MSG, "GIO! LoadGame(): Cannot open %s\n", path);
         return 0;
     }
     // Read everything first: the running game changes only once the whole
-    // file has been read.
+    // save has been read and its notebook and mail are ready to go in place.
     std::unique_ptr<uint8_t[]> buf(new uint8_t[SAVE_SIZE]());
     size_t got = std::fread(buf.get(), 1, SAVE_SIZE, f.get());
     f.reset();
@@ -239,6 +196,24 @@ int LoadGame(const char* path)
                  SAVE_SIZE);
         return 0;
     }
+
+    SafeFile notebook, sysmail;
+    if (!safe_Begin(&notebook, SAVE_NOTEBOOK, save_mLoadTag) || !save_CopyOrEmpty(&notebook, nb, save_mLoadTag) ||
+        !safe_Begin(&sysmail, SAVE_SYSMAIL, save_mLoadTag) || !save_CopyOrEmpty(&sysmail, smb, save_mLoadTag)) {
+        GLogging(LOG_ERR, "GIO! LoadGame(): Cannot copy the notebook and mail of %s; not loaded.\n", path);
+        return 0;
+    }
+    SafeFile* work[2] = {&notebook, &sysmail};
+    char workJournal[64];
+    std::snprintf(workJournal, sizeof workJournal, "%swork", SAFE_JOURNAL_PREFIX);
+    // Once its journal is in place the group is decided: a rename that
+    // failed after it is tried again now, else the load fails.
+    int r = safe_CommitGroup(work, 2, workJournal, save_mLoadTag);
+    if (r == 0 || (r < 0 && !safe_FinishJournal(workJournal, save_mLoadTag))) {
+        GLogging(LOG_ERR, "GIO! LoadGame(): Cannot put the notebook and mail of %s in place; not loaded.\n", path);
+        return 0;
+    }
+
     const uint8_t* h = buf.get();
     for (int i = 0; i < 65536; i++)
         FlowData[i] = int16_t(uint16_t(h[SAVE_HEADER + 2 * i] | (h[SAVE_HEADER + 2 * i + 1] << 8)));
@@ -247,12 +222,6 @@ int LoadGame(const char* path)
     place[SAVE_PLACE_SIZE - 1] = 0;
     std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", place);
     std::snprintf(PreviousPlace, sizeof PreviousPlace, "%s", place);
-
-    char nb[512], smb[512];
-    if (save_Companion(path, ".nb", nb, sizeof nb))
-        copy(nb, SAVE_NOTEBOOK);
-    if (save_Companion(path, ".smb", smb, sizeof smb))
-        copy(smb, SAVE_SYSMAIL);
     GLogging(LOG_MSG, "GIO! Game loaded from %s\n", path);
     return 1;
 }
@@ -271,25 +240,20 @@ int NewGame()
 
 int copy(const char* source, const char* destination)
 {
-    File out(std::fopen(destination, "wb"));
-    if (!out) {
-        GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", destination);
-        return 0;
-    }
-    File in(std::fopen(source, "rb"));
+    // The source is opened first: a missing one leaves the destination as
+    // it was.
+    File in(safe_OpenRead(source, "GIO! copy():"));
     if (!in) {
         GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", source);
         return 0;
     }
-    char block[256];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, in.get())) > 0) {
-        if (std::fwrite(block, 1, n, out.get()) != n) {
-            GLogging(LOG_ERR, "GIO! copy(): Cannot write %s\n", destination);
-            return 0;
-        }
+    in.reset();
+    SafeFile out;
+    if (!safe_Begin(&out, destination, "GIO! copy():")) {
+        GLogging(LOG_MSG, "GIO! copy(): Cannot open dest file %s", destination);
+        return 0;
     }
-    if (std::ferror(in.get()) || std::fclose(out.release()) != 0) {
+    if (!safe_CopyInto(&out, source, "GIO! copy():", -1) || !safe_Commit(&out, "GIO! copy():")) {
         GLogging(LOG_ERR, "GIO! copy(): Cannot copy %s to %s\n", source, destination);
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "data/config.h"
 #include "data/input.h"
 #include "data/items.h"
+#include "data/safefile.h"
 #include "engine/action.h"
 #include "engine/clock.h"
 #include "engine/flow.h"
@@ -22,6 +23,8 @@
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "pda/mailbox.h"
+#include "pda/notebook.h"
 #include "sound/sound.h"
 #include "text/font.h"
 #include "text/textfile.h"
@@ -115,7 +118,17 @@ int InitGame()
         game_mStartDir[0] = '\0';
     if (TarvelDir[0] && chdir(TarvelDir) != 0) {
         // A failing change is ignored: the game runs from where it is.
+        GLogging(LOG_ERR, "GFL! Init: Cannot change into TarvelDir '%s': %s\n", TarvelDir, std::strerror(errno));
     }
+    // Every file the game writes goes here: say where that is.
+    char gameDir[PATH_MAX];
+    GLogging(LOG_MSG, "GFL! Init: Game directory %s (TarvelDir '%s')\n",
+             getcwd(gameDir, sizeof gameDir) ? gameDir : "(unknown)", TarvelDir);
+    int completed = 0, removed = 0;
+    game_RecoverFiles(&completed, &removed);
+    if (completed || removed)
+        GLogging(LOG_MSG, "GFL! Init: %d interrupted writes completed, %d temporary files removed.\n", completed,
+                 removed);
     game_mExited = 0;
 
     game_Step();
@@ -195,6 +208,12 @@ int InitGame()
     return 1;
 }
 
+void game_RecoverFiles(int* completed, int* removed)
+{
+    static const char* const work[] = {CONFIG_TEMP, NOTEBOOK_TEMP, MAIL_BODYFILE, nullptr};
+    safe_Recover(".", work, completed, removed);
+}
+
 void ExitGame()
 {
     if (game_mExited)
@@ -253,7 +272,7 @@ void CleanUp(int sig)
     std::memcpy(msg + n, " caught\n", 9);
     n += 8;
     ssize_t ignored = write(2, msg, n);
-    int fd = open(GLogFilename, O_WRONLY | O_APPEND | O_CREAT, 0644);
+    int fd = safe_OpenInPlace(GLogFilename, false);
     if (fd >= 0) {
         ignored = write(fd, msg, n);
         close(fd);

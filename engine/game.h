@@ -36,6 +36,10 @@ void UpdateDescriptor(int redraw);
 // lists in the resource registry (the sound's is set when sound starts).
 void game_RegisterFreeFunctions();
 void KillDescriptor();
+// Start-up, in the game directory: completes the writes (saves, loads) a
+// crash interrupted and removes the temporary files crashed writes left.
+// The numbers of each go to the pointers (either may be null).
+void game_RecoverFiles(int* completed, int* removed);
 
 // One visit of the current place after its script was parsed: scans and
 // polls until an action reports a change. lastButton carries over between

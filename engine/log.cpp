@@ -2,19 +2,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
+
+#include "data/safefile.h"
 
 char GLogFilename[81] = "tarvel.log";
 void (*GLogHook)(const char* text) = nullptr;
 void (*GLogErrorHook)(const char* text) = nullptr;
 
 // The first message of a run truncates the file; later ones append.
-static const char* glog_mMode = "w";
+static bool glog_mTruncate = true;
 
 // Naming the log file starts a run: its first message replaces an old file.
 void InitGLog(const char* name)
 {
     std::snprintf(GLogFilename, sizeof GLogFilename, "%s", name ? name : "");
-    glog_mMode = "w";
+    glog_mTruncate = true;
 }
 
 int GLogging(int flags, const char* format, ...)
@@ -31,13 +34,19 @@ int GLogging(int flags, const char* format, ...)
     }
 
     FILE* f = nullptr;
-    if (flags & LOG_FILE) {
-        f = std::fopen(GLogFilename, glog_mMode);
+    const bool toFile = (flags & LOG_FILE) && GLogFilename[0];
+    if (toFile) {
+        // Never through a link, never blocking on a FIFO: the game
+        // directory decides nothing about where the log goes.
+        int fd = safe_OpenInPlace(GLogFilename, glog_mTruncate);
+        f = fd >= 0 ? fdopen(fd, "a") : nullptr;
         if (!f) {
+            if (fd >= 0)
+                close(fd);
             std::printf("Error opening log file %s.\n", GLogFilename);
             return 0;
         }
-        glog_mMode = "a";
+        glog_mTruncate = false;
     }
     va_list ap;
     if (flags & LOG_STDOUT) {
@@ -51,6 +60,8 @@ int GLogging(int flags, const char* format, ...)
         std::vfprintf(f, format, ap);
         va_end(ap);
         std::fclose(f);
+    }
+    if (flags & LOG_FILE) {
         if (GLogHook) {
             char text[1024];
             va_start(ap, format);

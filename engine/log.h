@@ -15,11 +15,14 @@ constexpr int LOG_TRACE = 10;
 
 extern char GLogFilename[81];
 
+// Names the log file; an empty name keeps the messages out of any file
+// (tools and fuzzers, which watch them through GLogHook).
 void InitGLog(const char* name);
 int GLogging(int flags, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Observer for tests and the replay driver ("expect log"): called with each
-// message that reaches the log file. Null by default.
+// message that reaches the log file (or would, when the name is empty).
+// Null by default.
 extern void (*GLogHook)(const char* text);
 // Observer of error messages (flags 2: for the log file, not informational),
 // called even when the log file cannot be opened; start-up gathers the

@@ -139,7 +139,7 @@ int replay_ParseLine(const char* rawLine, int lineNo, ReplayCmd* cmd, std::strin
     long long a = 0, b = 0, v = 0;
     int button = 0;
     if (word == "wait") {
-        if (!rp_Number(c, 0, 2147483647, false, &a, err, "milliseconds") || !rp_End(c, err))
+        if (!rp_Number(c, 0, REPLAY_MAX_WAIT_MS, false, &a, err, "milliseconds") || !rp_End(c, err))
             return -1;
         cmd->type = RP_WAIT;
         cmd->a = int(a);

@@ -4,7 +4,8 @@
 //
 // One command a line; blank lines and lines starting with "#" are ignored.
 //   wait MS              MS milliseconds of virtual time pass (from the
-//                        moment the engine's poll reaches the line)
+//                        moment the engine's poll reaches the line); at
+//                        most REPLAY_MAX_WAIT_MS
 //   move X Y             pointer to screen position X (0-639), Y (0-479)
 //   press B, release B   B: left, middle or right
 //   click B X Y          move, press, release
@@ -28,6 +29,12 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
+// Longest wait of one line: an hour of game time. The engine looks at
+// every game-time tick of a wait (the place loop scans on each), so a wait
+// costs time in proportion to its length; longer waits are malformed
+// rather than minutes of a spinning replay.
+constexpr int REPLAY_MAX_WAIT_MS = 3600000;
 
 enum ReplayType {
     RP_WAIT,          // a: milliseconds

@@ -33,7 +33,7 @@ struct Harness {
     std::string path;
     Harness()
     {
-        InitGLog("/dev/null");
+        InitGLog("");
         clock_UseVirtual(0);
         InitColor(65536);
         gfx_InitInfo(&info);

@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Refusals log; keep them out of the working directory.
-    static const bool quiet = (InitGLog("/dev/null"), true);
+    static const bool quiet = (InitGLog(""), true);
     (void)quiet;
     static std::vector<B16> page(size_t(GFX_PAGE_W) * GFX_PAGE_H);
     FreeFonts();

@@ -14,7 +14,7 @@ static char fuzz_mPath[] = "/tmp/tarvel_fuzz_jpeg_XXXXXX";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    InitGLog("/dev/null");
+    InitGLog("");
     InitColor(65536);
     int fd = mkstemp(fuzz_mPath);
     if (fd < 0)

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_MakeDir("mail");
-    InitGLog("/dev/null");
+    InitGLog("");
     return 0;
 }
 

@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Refusals log; keep them out of the working directory.
-    static const bool quiet = (InitGLog("/dev/null"), true);
+    static const bool quiet = (InitGLog(""), true);
     (void)quiet;
     TextFile t = text_FromBytes(reinterpret_cast<const char*>(data), size);
     if (t) {

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz_MakeDir("notebook");
-    InitGLog("/dev/null");
+    InitGLog("");
     return 0;
 }
 

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = "/tmp/fuzz_wav_" + std::to_string(getpid()) + ".wav";
     static bool once = [] {
-        InitGLog("/dev/null");
+        InitGLog("");
         wav_mMaxBytes = 8u << 20;  // keeps every run fast; the limit itself is exercised
         return true;
     }();

@@ -28,7 +28,9 @@ struct EventSource {
     // Takes one pending event; 0 when none is waiting.
     int (*poll)(InputEvent* ev);
     // Sleeps until an event arrives or timeout_ms pass (-1: no timeout);
-    // returns 1 with the event, 0 on timeout. Never busy-waits.
+    // returns 1 with the event, 0 on timeout. Never busy-waits. May return
+    // 0 before the timeout (the SDL source wakes every 250 ms so that a
+    // signal's quit request is seen): callers wait again.
     int (*wait)(InputEvent* ev, int timeout_ms);
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "data/safefile.h"
 #include "engine/log.h"
 #include "gui/mouse.h"
 #include "gui/sdl/sdl_backend.h"
@@ -319,9 +320,10 @@ void gfx_Put32(uint8_t* p, uint32_t v)
 }
 }  // namespace
 
-int gfx_WritePageBMP(const char* path, const GfxPage* page, int virtualX, int virtualY)
+// Writes the BMP to f: 1, or 0 after a log line (also when nothing to write).
+static int gfx_PutBMP(FILE* f, const char* path, const GfxPage* page, int virtualX, int virtualY)
 {
-    if (!path || !page) {
+    if (!f || !page) {
         GLogging(LOG_ERR, "GUI! No screen to write.\n");
         return 0;
     }
@@ -353,12 +355,7 @@ int gfx_WritePageBMP(const char* path, const GfxPage* page, int virtualX, int vi
     gfx_Put32(&hdr[38], 2835);  // 72 dpi
     gfx_Put32(&hdr[42], 2835);
 
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "wb"));
-    if (!f) {
-        GLogging(LOG_ERR, "GUI! Cannot write screen to %s.\n", path);
-        return 0;
-    }
-    bool ok = std::fwrite(hdr.data(), 1, hdr.size(), f.get()) == hdr.size();
+    bool ok = std::fwrite(hdr.data(), 1, hdr.size(), f) == hdr.size();
     std::array<uint8_t, GFX_PAGE_W * 3 + 4> row{};
     for (int y = h - 1; ok && y >= 0; --y) {
         const B16* src = page + size_t(virtualY + y) * size_t(pw) + size_t(virtualX);
@@ -369,11 +366,27 @@ int gfx_WritePageBMP(const char* path, const GfxPage* page, int virtualX, int vi
             row[size_t(x) * 3 + 1] = uint8_t((g << 2) | (g >> 4));
             row[size_t(x) * 3 + 2] = uint8_t((r << 3) | (r >> 2));
         }
-        ok = std::fwrite(row.data(), 1, rowBytes, f.get()) == rowBytes;
+        ok = std::fwrite(row.data(), 1, rowBytes, f) == rowBytes;
     }
-    if (ok)
-        ok = std::fclose(f.release()) == 0;
-    if (!ok) {
+    if (!ok)
+        GLogging(LOG_ERR, "GUI! Cannot write screen to %s.\n", path);
+    return ok ? 1 : 0;
+}
+
+int gfx_WritePageBMP(const char* path, const GfxPage* page, int virtualX, int virtualY)
+{
+    if (!path || !page) {
+        GLogging(LOG_ERR, "GUI! No screen to write.\n");
+        return 0;
+    }
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(path, "wb"));
+    if (!f) {
+        GLogging(LOG_ERR, "GUI! Cannot write screen to %s.\n", path);
+        return 0;
+    }
+    if (!gfx_PutBMP(f.get(), path, page, virtualX, virtualY))
+        return 0;
+    if (std::fclose(f.release()) != 0) {
         GLogging(LOG_ERR, "GUI! Cannot write screen to %s.\n", path);
         return 0;
     }
@@ -384,5 +397,12 @@ int gfx_WriteScreenBMP(const char* path)
 {
     int vx = 0, vy = 0;
     gfx_GetVirtualOffset(&vx, &vy);
-    return gfx_WritePageBMP(path, gfx_mVPage, vx, vy);
+    // Into the game directory: never through a link that stands there.
+    SafeFile shot;
+    FILE* f = path ? safe_Begin(&shot, path, "GUI!") : nullptr;
+    if (!f) {
+        GLogging(LOG_ERR, "GUI! Cannot write screen to %s.\n", path ? path : "");
+        return 0;
+    }
+    return gfx_PutBMP(f, path, gfx_mVPage, vx, vy) && safe_Commit(&shot, "GUI!");
 }

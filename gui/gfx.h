@@ -70,9 +70,12 @@ void gfx_DisplaySpriteRect(int x, int y, const GfxImg* image, int left, int top,
 // page (no page, no operations); the back end and headless tests use it.
 void gfx_InitInfo(GfxInfo* info);
 // Writes the screen (the page window at the scroll offsets) of gfx_mVPage
-// as a 24-bit BMP file. 1 on success, 0 after a log line.
+// as a 24-bit BMP file in the game directory (a screenshot): written whole
+// and renamed into place, never through a link. 1 on success, 0 after a
+// log line.
 int gfx_WriteScreenBMP(const char* path);
-// Same, from any page and offsets (the writer behind gfx_WriteScreenBMP).
+// Same, from any page and offsets, to a path the user gave (a replay's
+// shot): opened as it is, so that it may be a pipe.
 int gfx_WritePageBMP(const char* path, const GfxPage* page, int virtualX, int virtualY);
 
 // Resource-registry free function for pictures (type 2).

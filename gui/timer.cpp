@@ -21,6 +21,14 @@ static void OS_ClockHook(uint64_t now)
     // Missed ticks are run one after another, each through every slot.
     if (!pthread_equal(pthread_self(), OS_mThread))
         return;
+    if (OS_mNextTick != UINT64_MAX && now >= OS_mNextTick) {
+        // After a long stop only the last cycle is run: whole cycles change
+        // nothing that a procedure keeps, so the catch-up costs at most one
+        // cycle however long the process was stopped.
+        const uint64_t missed = (now - OS_mNextTick) / TIMER_PERIOD_MS + 1;
+        if (missed > TIMER_CYCLE)
+            OS_mNextTick += (missed - 1) / TIMER_CYCLE * TIMER_CYCLE * TIMER_PERIOD_MS;
+    }
     while (OS_mNextTick != UINT64_MAX && now >= OS_mNextTick) {
         OS_mNextTick += TIMER_PERIOD_MS;
         OS_TimerHandler(0);

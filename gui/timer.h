@@ -7,6 +7,9 @@ using TimerProc = void (*)(int);
 
 constexpr int TIMER_SLOTS = 5;
 constexpr int TIMER_PERIOD_MS = 500;
+// Procedures keep only 16-bit counters and flags, so what they do repeats
+// after this many ticks; a catch-up after a long stop skips whole cycles.
+constexpr uint64_t TIMER_CYCLE = 65536;
 
 int OS_InitTimer();
 int OS_ExitTimer();

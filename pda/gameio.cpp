@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 
+#include "data/safefile.h"
 #include "data/savegame.h"
 #include "engine/log.h"
 #include "pda/pda.h"
@@ -49,7 +50,8 @@ int gameio_Collect(TextFile names, TextFile descs)
         char path[TEXT_LINE + 2];
         std::snprintf(path, sizeof path, "%s%s", "./", names[i]);
         unsigned char header[SAVE_HEADER] = {};
-        FILE* f = std::fopen(path, "rb");
+        // Only plain files: a FIFO named like a save would hold the screen.
+        FILE* f = safe_OpenRead(path, "GIO!");
         if (!f) {
             GLogging(LOG_MSG, "GIO! File %s cannot be opened.\n", path);
             gameio_Drop(names, i, &count);

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "data/safefile.h"
+#include "data/savegame.h"
 #include "engine/log.h"
 #include "pda/pda.h"
 
@@ -48,9 +50,13 @@ int mail_UsedLines(TextFile text, int max)
 
 int MailBox_SysMail(TextFile body, const char* header)
 {
-    FILE* f = std::fopen(MAIL_SYSFILE, "a");
+    // The mails so far and the new one go to a new file that replaces the
+    // old by rename: a failed write leaves the file as it was, never a torn
+    // mail that the next one would be glued onto.
+    SafeFile mail;
+    FILE* f = safe_BeginAppend(&mail, MAIL_SYSFILE, "PDA! MailBox_SysMail():", SAVE_COMPANION_MAX);
     if (!f) {
-        GLogging(LOG_MSG, "PDA! MailBox_SysMail(): Cannot open %s\n", MAIL_SYSFILE);
+        GLogging(LOG_ERR, "PDA! MailBox_SysMail(): Cannot open %s; no mail delivered.\n", MAIL_SYSFILE);
         return 0;
     }
     // Every line goes in unchanged: a line without a line end is a piece of a
@@ -69,18 +75,16 @@ int MailBox_SysMail(TextFile body, const char* header)
         put(body[i]);
     if (!ended)
         std::fputc('\n', f);
-    int ok = !std::ferror(f);
-    if (std::fclose(f) != 0)
-        ok = 0;
+    int ok = safe_Commit(&mail, "PDA! MailBox_SysMail():");
     if (!ok)
-        GLogging(LOG_ERR, "PDA! MailBox_SysMail(): Cannot write %s\n", MAIL_SYSFILE);
+        GLogging(LOG_ERR, "PDA! MailBox_SysMail(): Cannot write %s; no mail delivered.\n", MAIL_SYSFILE);
     return ok;
 }
 
 TextFile MailBox_GetSysList(int* count)
 {
     *count = 0;
-    FILE* f = std::fopen(MAIL_SYSFILE, "r");
+    FILE* f = safe_OpenRead(MAIL_SYSFILE, "PDA!");
     if (!f)
         return AllocTextFile(1);
     TextFile list = AllocTextFile(MAIL_MAX_LINES);
@@ -107,7 +111,7 @@ TextFile MailBox_GetSysList(int* count)
 TextFile MailBox_GetSysMail(int n, int* count, char* sender, char* subject, char*)
 {
     *count = 0;
-    FILE* f = std::fopen(MAIL_SYSFILE, "r");
+    FILE* f = safe_OpenRead(MAIL_SYSFILE, "PDA!");
     if (!f)
         return AllocTextFile(1);
     char line[TEXT_LINE];
@@ -204,7 +208,7 @@ static int mail_Run(const std::vector<std::string>& args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    int in = ::open(MAIL_BODYFILE, O_RDONLY | O_CLOEXEC);
+    int in = safe_OpenReadFd(MAIL_BODYFILE, "MAIL!!!");
     if (in < 0) {
         GLogging(LOG_ERR, "MAIL!!! Cannot open %s: %s\n", MAIL_BODYFILE, std::strerror(errno));
         return 0;
@@ -257,7 +261,8 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
         return 0;
     }
     int used = mail_UsedLines(body, MAIL_MAX_LINES);
-    FILE* f = std::fopen(MAIL_BODYFILE, "w");
+    SafeFile bodyFile;
+    FILE* f = safe_Begin(&bodyFile, MAIL_BODYFILE, "MAIL!!!");
     if (!f) {
         GLogging(LOG_ERR, "MAIL!!! Cannot create %s; nothing sent.\n", MAIL_BODYFILE);
         return 0;
@@ -268,12 +273,8 @@ int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
         PDA_ChompLine(line);
         std::fprintf(f, "%s\n", line);
     }
-    int ok = !std::ferror(f);
-    if (std::fclose(f) != 0)
-        ok = 0;
-    if (!ok) {
+    if (!safe_Commit(&bodyFile, "MAIL!!!")) {
         GLogging(LOG_ERR, "MAIL!!! Cannot write %s; nothing sent.\n", MAIL_BODYFILE);
-        std::remove(MAIL_BODYFILE);
         return 0;
     }
 

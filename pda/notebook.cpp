@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
+#include "data/safefile.h"
+#include "data/savegame.h"
 #include "engine/log.h"
 #include "pda/pda.h"
 #include "pda/mailbox.h"
@@ -17,6 +18,10 @@ static constexpr size_t nb_mHeaderLen = 9; // "[NBENTRY]"
 // that nothing is dropped).
 static int nb_Piece(FILE* f, char* buf, size_t* len, bool keepLast = false)
 {
+    *len = 0;
+    buf[0] = 0;
+    if (!f)
+        return 0;  // a missing file reads as an empty one
     size_t n = 0;
     int c = 0;
     while (n < size_t(TEXT_LINE - 1) && (c = std::fgetc(f)) != EOF) {
@@ -44,7 +49,7 @@ static int nb_IsHeader(const char* line)
 
 int NoteBook_GetNum()
 {
-    FILE* f = std::fopen(NOTEBOOK_FILE, "r");
+    FILE* f = safe_OpenRead(NOTEBOOK_FILE, "NBK!");
     if (!f)
         return 0;
     char line[TEXT_LINE];
@@ -59,7 +64,7 @@ TextFile NoteBook_GetEntry(int n, char* title, int* lines)
 {
     if (lines)
         *lines = 0;
-    FILE* f = std::fopen(NOTEBOOK_FILE, "r");
+    FILE* f = safe_OpenRead(NOTEBOOK_FILE, "NBK!");
     if (!f) {
         GLogging(LOG_MSG, "NBK! Cannot open %s\n", NOTEBOOK_FILE);
         return nullptr;
@@ -109,24 +114,19 @@ int NoteBook_SaveEntry(int n, TextFile lines)
         GLogging(LOG_MSG, "NBK! Entry %i not found\n", n);
         return 0;
     }
-    FILE* in = std::fopen(NOTEBOOK_FILE, "r");
-    if (!in) {
-        FILE* made = std::fopen(NOTEBOOK_FILE, "w");
-        if (!made) {
-            GLogging(LOG_MSG, "NBK! Cannot create %s\n", NOTEBOOK_FILE);
-            return 0;
-        }
-        std::fclose(made);
-        in = std::fopen(NOTEBOOK_FILE, "r");
-        if (!in) {
-            GLogging(LOG_MSG, "NBK! Cannot open %s\n", NOTEBOOK_FILE);
-            return 0;
-        }
+    // A missing notebook reads as an empty one; anything else that cannot
+    // be read (a special file, one past the size limit) is not replaced.
+    FILE* in = safe_OpenReadMax(NOTEBOOK_FILE, "NBK!", SAVE_COMPANION_MAX);
+    if (!in && errno != ENOENT) {
+        GLogging(LOG_MSG, "NBK! Cannot open %s\n", NOTEBOOK_FILE);
+        return 0;
     }
-    FILE* out = std::fopen(NOTEBOOK_TEMP, "w");
+    SafeFile tmp;
+    FILE* out = safe_Begin(&tmp, NOTEBOOK_FILE, "NBK!", NOTEBOOK_TEMP);
     if (!out) {
         GLogging(LOG_MSG, "NBK! Cannot open %s\n", NOTEBOOK_TEMP);
-        std::fclose(in);
+        if (in)
+            std::fclose(in);
         return 0;
     }
 
@@ -143,9 +143,8 @@ int NoteBook_SaveEntry(int n, TextFile lines)
     }
     if (!found) {
         // Text for a note that does not exist would join the last note.
-        std::fclose(in);
-        std::fclose(out);
-        std::remove(NOTEBOOK_TEMP);
+        if (in)
+            std::fclose(in);
         GLogging(LOG_MSG, "NBK! Entry %i not found\n", n);
         return 0;
     }
@@ -174,15 +173,12 @@ int NoteBook_SaveEntry(int n, TextFile lines)
         while ((got = std::fread(block, 1, sizeof block, in)) > 0)
             std::fwrite(block, 1, got, out);
     }
-    int ok = !std::ferror(in) && !std::ferror(out) && std::fflush(out) == 0 && ::fsync(fileno(out)) == 0;
-    std::fclose(in);
-    if (std::fclose(out) != 0)
-        ok = 0;
+    int ok = !in || !std::ferror(in);
+    if (in)
+        std::fclose(in);
     // Renamed over the old file: at every moment one complete notebook exists.
-    if (!ok || std::rename(NOTEBOOK_TEMP, NOTEBOOK_FILE) != 0) {
-        GLogging(LOG_ERR, "NBK! Cannot write %s: %s; the notebook is unchanged.\n", NOTEBOOK_TEMP,
-                 std::strerror(errno));
-        std::remove(NOTEBOOK_TEMP);
+    if (!ok || !safe_Commit(&tmp, "NBK!")) {
+        GLogging(LOG_ERR, "NBK! Cannot write %s; the notebook is unchanged.\n", NOTEBOOK_TEMP);
         return 0;
     }
     return 1;

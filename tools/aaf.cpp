@@ -1065,7 +1065,7 @@ void kit_AafLogHook(const char* text)
 
 int kit_Aaf(int argc, char** argv)
 {
-    InitGLog("/dev/null");
+    InitGLog("");
     GLogHook = kit_AafLogHook;
     if (argc < 2) {
         kit_AafHelp(stderr);

@@ -40,7 +40,7 @@ void FontLogHook(const char* text) { gFontLog += text; }
 
 void QuietEngineLog()
 {
-    InitGLog("/dev/null");
+    InitGLog("");
     gFontLog.clear();
     GLogHook = FontLogHook;
 }

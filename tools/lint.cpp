@@ -1165,7 +1165,7 @@ int lint_Game(const char* dir, FILE* out, int* warnings)
     char oldLog[sizeof GLogFilename];
     std::memcpy(oldLog, GLogFilename, sizeof oldLog);
     void (*oldHook)(const char*) = GLogHook;
-    InitGLog("/dev/null");
+    InitGLog("");
     GLogHook = lint_LogHook;
     PackFileFlushCache();
     InitColor(65536);  // the B16 layout of the SDL display

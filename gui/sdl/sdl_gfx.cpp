@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/config.h"
@@ -223,7 +224,9 @@ int sdl_SaveScreenshot()
     char name[32];
     for (int n = 1; n <= 9999; ++n) {
         std::snprintf(name, sizeof name, "tarvel%04d.bmp", n);
-        if (access(name, F_OK) == 0)
+        // Anything of that name, a dangling link too, is taken.
+        struct stat st;
+        if (lstat(name, &st) == 0)
             continue;
         if (!gfx_WriteScreenBMP(name))
             return 0;

@@ -99,10 +99,14 @@ static int sdl_Poll(InputEvent* ev)
     return 1;
 }
 
+// Sleeps at most one slice, whatever the timeout: a quit request that a
+// signal left is then seen by the caller's loop (every caller waits again
+// after a timeout).
 static int sdl_Wait(InputEvent* ev, int timeout_ms)
 {
     SDL_Event e;
-    int got = timeout_ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout_ms);
+    int slice = timeout_ms < 0 || timeout_ms > SDL_WAIT_SLICE_MS ? SDL_WAIT_SLICE_MS : timeout_ms;
+    int got = SDL_WaitEventTimeout(&e, slice);
     if (!got)
         return 0;
     sdl_RunAction(sdl_TranslateEvent(e, ev));

@@ -78,7 +78,18 @@ TEST_F(Config, SwitchAndNumberLines)
         {"backanims = yes#comment\n", &EnableBackAnims, 1},
         {"animations = 1\n", &Animations, 1},
         {"videomode = 3\n", &Videomode, 3},
-        {"videomode = 9\n", &Videomode, 9},  // not checked here
+        // Numbers are clamped to their range, switches only to the int's
+        // (2147483648 would otherwise wrap round to a negative number, and
+        // 4294967296 to 0, which is off).
+        {"videomode = 9\n", &Videomode, 4},
+        {"videomode = 0\n", &Videomode, 1},
+        {"videomode = 2147483648\n", &Videomode, 4},
+        {"videomode = -2147483648\n", &Videomode, 1},
+        {"speech = -2147483648\n", &Speech, 0},
+        {"speech = 2147483648\n", &Speech, 3},
+        {"speech = 4\n", &Speech, 3},
+        {"sound = 4294967296\n", &SoundFX, 2147483647},
+        {"sound = -99999999999\n", &SoundFX, -2147483647 - 1},
         {"speech = 3\n", &Speech, 3},
         {"speech =\n", &Speech, 0},
         {"scale = 2\n", &Scale, 2},

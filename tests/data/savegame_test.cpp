@@ -11,11 +11,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "data/config.h"
 #include "data/savegame.h"
 #include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
+#include "pda/mailbox.h"
+#include "pda/notebook.h"
 #include "support/core_support.h"
+#include "support/root_only.h"
 
 namespace {
 
@@ -230,19 +234,106 @@ TEST_F(SaveGameTest, FailedSaveKeepsThePreviousSaveLoadable)
     }
 }
 
-// Without the hook: a directory the player may not write to (root may
-// write anywhere, so this runs only for other users).
-TEST_F(SaveGameTest, ReadOnlyDirectoryKeepsTheOldSave)
+// Without the hook: a game directory the player may not write to. Saving,
+// loading (which writes the notebook and mail work files), notes, mail and
+// the settings all fail, say so, and change nothing. Root writes into
+// read-only directories, so as root the test runs itself as "nobody".
+TEST_F(SaveGameTest, ReadOnlyDirectoryChangesNothing)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
+    std::string output;
+    int status = core_test::RunCurrentTestAsNobody(&output);
+    if (status == -1)
+        GTEST_SKIP() << "running as root without setpriv: cannot test a read-only directory";
+    if (status != -2) {
+        EXPECT_EQ(status, 0) << output;
+        return;
+    }
     std::filesystem::create_directory("ro");
-    ASSERT_EQ(SaveGame("./ro/g", "old"), 1);
-    std::string sav = ReadFile("ro/g.sav");
-    chmod("ro", 0555);
-    EXPECT_EQ(SaveGame("./ro/g", "new"), 0);
-    chmod("ro", 0755);
-    EXPECT_EQ(ReadFile("ro/g.sav"), sav);
+    ASSERT_EQ(chdir("ro"), 0);
+    FlowData[5] = 5;
+    WriteFile("notebook.tmp", "[NBENTRY]Current Data\nsaved note\n");
+    WriteFile("sysmail.tmp", "[MBENTRY] a|saved\n");
+    WriteFile("thetarvel.rc", "sound = no\n");
+    ASSERT_EQ(SaveGame("./g", "old"), 1);
+    WriteFile("notebook.tmp", "[NBENTRY]Current Data\nrunning note\n");
+    WriteFile("sysmail.tmp", "[MBENTRY] a|running\n");
+    std::vector<std::string> files = Listing();
+    std::vector<std::string> bytes;
+    for (const std::string& f : files)
+        bytes.push_back(ReadFile(f));
+    chmod(".", 0555);
+    FlowData[5] = 6;
+    std::snprintf(CurrentPlace, sizeof CurrentPlace, "here.plc");
+    core_test::LogCapture log;
+    EXPECT_EQ(SaveGame("./g", "new"), 0);
+    EXPECT_TRUE(log.Has("the old save is kept")) << log.Text();
+    EXPECT_EQ(LoadGame("./g.sav"), 0);
+    EXPECT_TRUE(log.Has("not loaded")) << log.Text();
+    EXPECT_EQ(FlowData[5], 6);
+    EXPECT_STREQ(CurrentPlace, "here.plc");
+    TextFile lines = core_test::Lines({"a line"});
+    EXPECT_EQ(NoteBook_SaveEntry(-1, lines), 0);
+    EXPECT_EQ(MailBox_SysMail(lines, "b|c\n"), 0);
+    FreeTextFile(lines);
+    SoundFX = 1;
+    EXPECT_EQ(SaveConfig(), 0);
+    SoundFX = 0;
+    chmod(".", 0755);
+    EXPECT_EQ(Listing(), files);
+    for (size_t i = 0; i < files.size(); i++)
+        EXPECT_EQ(ReadFile(files[i]), bytes[i]) << files[i];
+    ASSERT_EQ(chdir(".."), 0);
+}
+
+// Companion files that are special or huge fail the load before anything
+// changes: a FIFO would hold the load for ever, a sparse 2 GiB notebook
+// would be copied whole into the work file.
+TEST_F(SaveGameTest, SpecialOrHugeCompanionsFailTheLoadUnchanged)
+{
+    FlowData[3] = 3;
+    ASSERT_EQ(SaveGame("./c", "c"), 1);
+    struct Case {
+        const char* file;
+        const char* log;
+    } cases[] = {
+        {"c.nb", "GIO! LoadGame(): './c.nb' is not a plain file."},
+        {"c.smb", "GIO! LoadGame(): './c.smb' is not a plain file."},
+        {"c.nb", "GIO! LoadGame(): './c.nb' is larger than 16777216 bytes; not read."},
+    };
+    for (int i = 0; i < 3; i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.log);
+        std::remove("c.nb");
+        std::remove("c.smb");
+        if (i < 2) {
+            ASSERT_EQ(mkfifo(c.file, 0644), 0);
+        } else {
+            WriteFile(c.file, "");
+            ASSERT_EQ(truncate(c.file, 2147483648LL), 0);
+        }
+        WriteFile("notebook.tmp", "running notes");
+        WriteFile("sysmail.tmp", "running mail");
+        FlowData[3] = 9;
+        std::snprintf(CurrentPlace, sizeof CurrentPlace, "here.plc");
+        std::vector<std::string> before = Listing();
+        core_test::LogCapture log;
+        EXPECT_EQ(LoadGame("./c.sav"), 0);
+        EXPECT_TRUE(log.Has(c.log)) << log.Text();
+        EXPECT_TRUE(log.Has("not loaded")) << log.Text();
+        EXPECT_EQ(FlowData[3], 9);
+        EXPECT_STREQ(CurrentPlace, "here.plc");
+        EXPECT_EQ(ReadFile("notebook.tmp"), "running notes");
+        EXPECT_EQ(ReadFile("sysmail.tmp"), "running mail");
+        EXPECT_EQ(Listing(), before);
+    }
+    // Saving copies the work files under the same rules.
+    std::remove("c.nb");
+    std::remove("notebook.tmp");
+    ASSERT_EQ(mkfifo("notebook.tmp", 0644), 0);
+    core_test::LogCapture log;
+    EXPECT_EQ(SaveGame("./c", "c"), 0);
+    EXPECT_TRUE(log.Has("'notebook.tmp' is not a plain file.")) << log.Text();
+    EXPECT_TRUE(log.Has("the old save is kept")) << log.Text();
 }
 
 TEST_F(SaveGameTest, SaveIntoMissingDirectoryFails)
@@ -276,10 +367,14 @@ TEST_F(SaveGameTest, CopyCopiesBytesAndReportsAMissingSource)
     EXPECT_EQ(copy("src", "dst"), 1);
     EXPECT_EQ(ReadFile("dst"), big);
 
+    // A missing source leaves the destination as it was.
     core_test::LogCapture log;
-    EXPECT_EQ(copy("nothere", "made"), 0);
+    WriteFile("kept", "old");
+    EXPECT_EQ(copy("nothere", "kept"), 0);
     EXPECT_TRUE(log.Has("GIO! copy(): Cannot open dest file nothere"));
-    EXPECT_TRUE(Exists("made"));
+    EXPECT_EQ(ReadFile("kept"), "old");
+    EXPECT_EQ(copy("nothere", "made"), 0);
+    EXPECT_FALSE(Exists("made"));
     EXPECT_EQ(copy("src", "nodir/dst"), 0);
     EXPECT_TRUE(log.Has("GIO! copy(): Cannot open dest file nodir/dst"));
 }
@@ -301,6 +396,11 @@ TEST(SaveGameNames, OnlyPlainFileNamesAreAccepted)
         {"a/b", 0},
         {"/etc/passwd", 0},
         {"x/", 0},
+        // The load screen never lists "auto.sav".
+        {"auto", 0},
+        {"auto.sav", 0},
+        {"Auto", 1},
+        {"autosave", 1},
     };
     for (auto& c : cases)
         EXPECT_EQ(save_ValidName(c.name), c.ok) << c.name;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "fixture_game.h"
 #include "save_demo.h"
 #include "support/core_support.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -155,6 +157,85 @@ TEST_F(SignalInModal, Pda)
                                      "shot " + fifo + "\nwait 600000\nexpect place never\n");
     int status = TerminateAtShot(game, fifo, replay);
     ExpectCleanShutdownInside(status, "PDA");
+}
+
+// The same with a real window under Xvfb: no replay, so the engine sleeps
+// in the SDL back end's event wait (the place loop's, a text screen's, the
+// dialogue menu's, a held button's). SIGTERM there must end the game
+// cleanly too.
+TEST_F(SignalInModal, RealWindowEventWaits)
+{
+    if (!e2e::HaveTool("Xvfb") || !e2e::HaveTool("xdotool"))
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    e2e::Xvfb x;
+    ASSERT_TRUE(x.Start());
+    struct Case {
+        const char* screen;
+        const char* action;  // run on entering the first place; empty: none
+        bool holdButton;     // a button held down on a door
+    };
+    const Case cases[] = {
+        {"place loop", "", false},
+        {"text screen", "list_textfile:gamedata/long.txt", false},
+        {"dialogue menu", "start_dialogue:gamedata/talk.dlg", false},
+        {"spoken line", "say:A line that waits for a click.|And a second one.", false},
+        {"held button", "", true},
+    };
+    // All engines run side by side: each spends its three-second banner.
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += "Line " + std::to_string(i) + " of a text that fills more than one page.\n";
+    const std::string xdo = "DISPLAY=" + x.display + " xdotool";
+    std::vector<pid_t> pids;
+    std::vector<std::string> games;
+    for (const Case& c : cases) {
+        games.push_back(scratch.path + "/game" + std::to_string(games.size()));
+        const std::string& dir = games.back();
+        e2e::MakeFixtureGame(dir);
+        core_test::WriteFile(dir + "/gamedata/long.txt", text);
+        std::string plc = "!gamedata/pics/room.jpg:PIC_ROOM\n"
+                          "65531:0:0:0:0:0:0:display_tga:PIC_ROOM:0:0::0::\n"
+                          "0:0:100:100:200:200:4:switch_place:gamedata/after.plc:0:0:Door:1::\n";
+        if (c.action[0])
+            plc += "700:0:0:0:0:0:0:" + std::string(c.action) + ":700:1::0::\n"
+                   "700:1:0:0:0:0:0:switch_place:gamedata/after.plc:0:0::0::\n";
+        core_test::WriteFile(dir + "/gamedata/misc/licence/licence.plc", plc);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("DISPLAY", x.display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // The X client libraries keep a little memory to the end.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 0);
+            int out = open((dir + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            execl(e2e::Binary().c_str(), "tarvel", "--game", dir.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    for (size_t i = 0; i < pids.size(); ++i) {
+        EXPECT_TRUE(e2e::WaitForText(games[i] + "/tarvel.log", "Gametime initialized", 30000))
+            << cases[i].screen << "\n" << e2e::ReadText(games[i] + ".out");
+        if (cases[i].holdButton) {
+            std::string win = "$(" + xdo + " search --sync --pid " + std::to_string(pids[i]) + " | head -1)";
+            EXPECT_EQ(std::system((xdo + " mousemove --window " + win + " 150 150 sleep 0.3 mousedown 1").c_str()), 0);
+        }
+    }
+    // Long enough for the first place's actions to reach their wait.
+    usleep(1500 * 1000);
+    for (pid_t pid : pids)
+        kill(pid, SIGTERM);
+    for (size_t i = 0; i < pids.size(); ++i) {
+        int status = e2e::WaitExit(pids[i], 30000);
+        game = games[i];
+        ExpectCleanShutdownInside(status, cases[i].screen);
+    }
+    if (std::system((xdo + " mouseup 1").c_str()) != 0) {
+        // The button is up when the server goes.
+    }
 }
 
 } // namespace

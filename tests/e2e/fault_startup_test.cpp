@@ -60,11 +60,11 @@ void ExpectOnStandardError(const e2e::Run& r, const StartupCase& c)
     }
 }
 
-enum class Damage { Missing, Directory, Empty };
+enum class Damage { Missing, Directory, Fifo, Empty };
 
 const char* Name(Damage d)
 {
-    return d == Damage::Missing ? "missing" : d == Damage::Directory ? "a directory" : "empty";
+    return d == Damage::Missing ? "missing" : d == Damage::Directory ? "a directory" : d == Damage::Fifo ? "a FIFO" : "empty";
 }
 
 class StartupFault : public e2e::ScratchGameTest {};
@@ -72,7 +72,7 @@ class StartupFault : public e2e::ScratchGameTest {};
 TEST_F(StartupFault, EachRequiredFileMissingOrUnreadableStopsWithItsMessage)
 {
     for (const StartupCase& c : kCases) {
-        for (Damage d : {Damage::Missing, Damage::Directory}) {
+        for (Damage d : {Damage::Missing, Damage::Directory, Damage::Fifo}) {
             SCOPED_TRACE(std::string(c.file) + " " + Name(d));
             fs::remove_all(game);
             e2e::MakeFixtureGame(game);
@@ -81,11 +81,19 @@ TEST_F(StartupFault, EachRequiredFileMissingOrUnreadableStopsWithItsMessage)
             // A directory in the file's place opens but cannot be read.
             if (d == Damage::Directory)
                 fs::create_directories(path + "/x");
+            // A FIFO would hold start-up for ever in open(), where SIGTERM
+            // cannot end it.
+            if (d == Damage::Fifo) {
+                ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+            }
             e2e::Run r = e2e::RunReplay(game, "wait 100\nquit\n");
             EXPECT_EQ(r.status, 1) << r.err << r.log;
             EXPECT_NE(r.log.find(c.message), std::string::npos) << r.log;
             EXPECT_EQ(r.log.find("Gametime initialized"), std::string::npos);
             ExpectOnStandardError(r, c);
+            if (d != Damage::Missing) {
+                EXPECT_NE((r.log + r.out).find("is not a plain file"), std::string::npos) << r.log;
+            }
         }
     }
 }

@@ -78,7 +78,7 @@ Run RunReplay(const std::string& dir, const std::string& replay, const std::stri
     std::string rp = dir + ".replay";
     WriteFile(rp, replay);
     std::string out = dir + ".out", err = dir + ".err";
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 '" + Binary() + "' --game '" + dir +
+    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 '" + Binary() + "' --game '" + dir +
                       "' --replay '" + rp + "' " + extra + " >'" + out + "' 2>'" + err + "'";
     int st = std::system(cmd.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);

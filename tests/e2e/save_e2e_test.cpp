@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "data/savegame.h"
+#include "engine/flow.h"
+#include "engine/game.h"
 #include "fixture_game.h"
 #include "save_demo.h"
 #include "support/core_support.h"
@@ -136,6 +144,67 @@ TEST_F(DemoSave, TruncatedSaveIsRefusedWithAMessage)
     e2e::Run r = e2e::RunReplay(game, replay);
     ASSERT_EQ(r.status, 0) << r.err << r.log;
     EXPECT_EQ(r.log.find("GIO! Game loaded"), std::string::npos);
+}
+
+// A save whose notebook cannot be copied (here a FIFO in its place) fails
+// the load with the message window; the game goes on where it was, with
+// its own notebook.
+TEST_F(DemoSave, CompanionThatCannotBeCopiedFailsTheLoadWithAMessage)
+{
+    // The save, written here into the game directory.
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    std::memset(FlowData, 0, sizeof FlowData);
+    FlowData[100] = 3;
+    std::snprintf(PreviousPlace, sizeof PreviousPlace, "gamedata/scenes/spaceport/control/control.plc");
+    const int saved = SaveGame("./slot1", "In the tower");
+    ASSERT_EQ(chdir(scratch.path.c_str()), 0);
+    ASSERT_EQ(saved, 1);
+    fs::remove(game + "/slot1.nb");
+    ASSERT_EQ(mkfifo((game + "/slot1.nb").c_str(), 0644), 0);
+    core_test::WriteFile(game + "/notebook.tmp", "[NBENTRY]Current Data\nthe running game's note\n");
+    std::string replay =
+        "wait 1500\n"
+        "click left 320 310\n"   // licence: Load game
+        "wait 1000\n"
+        "click left 200 90\n"
+        "wait 300\n"
+        "click left 430 208\n"   // OK: refused
+        "wait 500\n"
+        "expect log GIO! LoadGame(): './slot1.nb' is not a plain file.\n"
+        "expect log GIO! LoadGame(): Cannot copy the notebook and mail of ./slot1.sav; not loaded.\n"
+        "shot refused_companion.bmp\n"
+        "click left 380 258\n"   // the message window
+        "wait 1500\n"
+        "expect place gamedata/misc/licence/licence.plc\n"
+        "expect var 100 0\n"
+        "quit\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_EQ(r.log.find("GIO! Game loaded"), std::string::npos);
+    EXPECT_EQ(e2e::ReadText(game + "/notebook.tmp"), "[NBENTRY]Current Data\nthe running game's note\n");
+}
+
+// "auto.sav" is never listed by the load screen, so the save screen
+// refuses the name "auto" like a name it could not load.
+TEST_F(DemoSave, TheNameAutoIsRefused)
+{
+    std::string replay = std::string(save_e2e::kStart) + save_e2e::kOpenPdaOnRamp + save_e2e::kGameControlButton +
+                         "click left 313 120\n"
+                         "wait 500\n"
+                         "click left 300 322\n"
+                         "type auto\n"
+                         "click left 500 200\n"
+                         "click left 430 208\n"   // OK: refused
+                         "wait 500\n"
+                         "expect log GIO! 'auto' is not a valid file name.\n"
+                         "click left 380 258\n"
+                         "wait 300\n"
+                         "click left 430 178\n"   // Cancel
+                         "wait 300\n"
+                         "quit\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_FALSE(fs::exists(game + "/auto.sav"));
 }
 
 } // namespace

@@ -1,8 +1,15 @@
 // A long walk through the demo: thousands of place visits on the virtual
 // clock (pictures, ambient loops, background animations, a short video,
-// the PDA, a saved game loaded again and again). Memory must not creep: the resident size after the run
-// stays within 2 MB of what it was after the first hundred visits, and in
-// sanitizer builds LeakSanitizer must find nothing at exit.
+// the PDA, a saved game loaded again and again). Memory must not creep.
+// After the first hundred visits the resident size is sampled every round
+// of the walk, and the slope of a least-squares line through the samples
+// must stay below SOAK_MAX_SLOPE_KB per visit: a slow leak (4 KiB a visit
+// is 1.2 MB over the CI run, less than the noise of a single sample) shows
+// as a steady slope long before it adds up. The growth from first to last
+// sample stays within 2 MB as well. Sanitizer builds hold freed memory in
+// a quarantine, which the engine's run here switches off so that the same
+// bounds hold there (looser, for the sanitizer's own allocator caches), and
+// LeakSanitizer must find nothing at exit.
 //
 // TARVEL_SOAK_VISITS sets the number of visits (300 by default, the CI run).
 #include <gtest/gtest.h>
@@ -17,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +44,31 @@
 #endif
 
 namespace {
+
+#if SOAK_SANITIZED
+constexpr double SOAK_MAX_SLOPE_KB = 2.0;
+#else
+constexpr double SOAK_MAX_SLOPE_KB = 1.0;
+#endif
+
+// Slope of the least-squares line through (x, y), in y per x.
+double Slope(const std::vector<int>& x, const std::vector<long>& y)
+{
+    const size_t n = y.size();
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < n; ++i) {
+        mx += x[i];
+        my += double(y[i]);
+    }
+    mx /= double(n);
+    my /= double(n);
+    double sxy = 0, sxx = 0;
+    for (size_t i = 0; i < n; ++i) {
+        sxy += (x[i] - mx) * (double(y[i]) - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+    }
+    return sxx > 0 ? sxy / sxx : 0;
+}
 
 const char* kRamp = "gamedata/scenes/spaceport/ramp/ramp.plc";
 const char* kControl = "gamedata/scenes/spaceport/control/control.plc";
@@ -90,8 +123,6 @@ SoakReplay MakeReplay(int total, const std::string& fifo)
     r.Line("click left 300 342\ntype Soak\nclick left 500 200");
     r.Line("click left 430 208\nwait 500\nexpect log GIO! Game saved to ./soak.sav");
     r.Go(456, 419, kRamp);  // the PDA's close button
-    bool marked100 = false;
-    int nextThousand = 1000;
     for (int round = 0; r.visits < total; ++round) {
         // A short video on the ramp (the beacon's animation file played
         // full screen, bound to the v key for this run).
@@ -112,16 +143,9 @@ SoakReplay MakeReplay(int total, const std::string& fifo)
             r.Go(430, 208, kRamp);
             r.Line("expect var 110 1\nexpect var 101 2");
         }
-        if (!marked100 && r.visits >= 100) {
+        if (r.visits >= 100)
             r.Mark();
-            marked100 = true;
-        }
-        if (r.visits >= nextThousand) {
-            r.Mark();
-            nextThousand += 1000;
-        }
     }
-    r.Mark();
     r.Line("quit");
     return r;
 }
@@ -148,7 +172,13 @@ TEST(Soak, ThousandsOfVisitsKeepMemoryFlat)
     SoakReplay rp = MakeReplay(total, fifo);
     core_test::WriteFile(scratch.path + "/soak.rpl", rp.text);
 
-    e2e::Child c = e2e::Spawn(game, {"--replay", scratch.path + "/soak.rpl"});
+    // Freed memory goes back at once in sanitizer builds, so that the
+    // resident size follows what the engine holds.
+    e2e::Child c = e2e::Spawn(game, {"--replay", scratch.path + "/soak.rpl"}, "dummy", [] {
+        std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+        asan += std::string(asan.empty() ? "" : ":") + "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+        setenv("ASAN_OPTIONS", asan.c_str(), 1);
+    });
     ASSERT_GT(c.pid, 0);
 
     // Reaps the child; if it ends (or hangs) while the test waits for a
@@ -178,7 +208,6 @@ TEST(Soak, ThousandsOfVisitsKeepMemoryFlat)
         if (kb < 0)
             break;
         rss.push_back(kb);
-        std::printf("soak: %d visits, VmRSS %ld kB\n", rp.marks[i], kb);
     }
     sampling = false;
     watcher.join();
@@ -188,13 +217,17 @@ TEST(Soak, ThousandsOfVisitsKeepMemoryFlat)
     ASSERT_EQ(rss.size(), rp.marks.size()) << "the run ended before its last marker\n" << e2e::ReadText(c.out);
     EXPECT_NE(log.find("main(): returning 0"), std::string::npos);
     EXPECT_NE(log.find("GIO! Game loaded from ./soak.sav"), std::string::npos);
-    // Sanitizer run-times hold freed memory back in quarantine, so only a
-    // plain build says anything about the resident size.
-    if (!SOAK_SANITIZED) {
-        EXPECT_LE(rss.back() - rss.front(), 2048)
-            << "resident memory grew from " << rss.front() << " kB after " << rp.marks.front() << " visits to "
-            << rss.back() << " kB after " << rp.marks.back();
-    }
+    ASSERT_GE(rss.size(), 10u) << "too few samples for a slope";
+    const double slope = Slope(rp.marks, rss);
+    std::printf("soak: %zu samples from %d to %d visits, VmRSS %ld to %ld kB, slope %.2f kB a visit\n",
+                rss.size(), rp.marks.front(), rp.marks.back(), rss.front(), rss.back(), slope);
+    std::string samples;
+    for (size_t i = 0; i < rss.size(); ++i)
+        samples += std::to_string(rp.marks[i]) + ":" + std::to_string(rss[i]) + " ";
+    EXPECT_LE(slope, SOAK_MAX_SLOPE_KB) << "resident memory grows steadily: " << samples;
+    EXPECT_LE(rss.back() - rss.front(), SOAK_SANITIZED ? 4096 : 2048)
+        << "resident memory grew from " << rss.front() << " kB after " << rp.marks.front() << " visits to "
+        << rss.back() << " kB after " << rp.marks.back() << ": " << samples;
 }
 
 } // namespace

@@ -15,6 +15,7 @@ TEST(ReplayParser, GoodLines)
         const char* text;
     } cases[] = {
         {"wait 500", RP_WAIT, 500, 0, 0, ""},
+        {"wait 3600000", RP_WAIT, 3600000, 0, 0, ""},  // the longest: an hour of game time
         {"  wait\t0\r\n", RP_WAIT, 0, 0, 0, ""},
         {"move 0 0", RP_MOVE, 0, 0, 0, ""},
         {"move 639 479", RP_MOVE, 639, 479, 0, ""},
@@ -62,6 +63,7 @@ TEST(ReplayParser, MalformedLines)
 {
     const char* bad[] = {
         "wait",           "wait -1",         "wait 1.5",         "wait 99999999999", "wait 5 6",
+        "wait 3600001",   "wait 2147483647",
         "move 640 0",     "move 0 480",      "move 1",           "move a b",         "press",
         "press up",       "release LEFT",    "click left 1",     "click 1 2 3",      "keydown 128",
         "keyup -1",       "keydown 0x10",    "key",              "key Escape",       "key ab",

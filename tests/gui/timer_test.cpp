@@ -110,4 +110,30 @@ TEST_F(Timer, TicksFollowTheClockOnTheMainThread)
     EXPECT_EQ(OS_ExitTimer(), 1);
 }
 
+// A process stopped for years catches up in at most one cycle of ticks, and
+// what the procedures keep (16-bit counters, flags) reads as if every
+// missed tick had run.
+TEST_F(Timer, LongStopCostsAtMostOneCycle)
+{
+    ASSERT_EQ(OS_InitTimer(), 1);
+    static uint64_t runs;
+    static uint16_t counter;
+    runs = 0;
+    counter = 0;
+    OS_TimerAdd([](int) {
+        ++runs;
+        counter = uint16_t(counter + 1);
+    });
+    const uint64_t ticks = 10ull * 365 * 24 * 7200 + 12345;  // ten years and a bit
+    clock_AdvanceTo(OS_NextTick() + (ticks - 1) * TIMER_PERIOD_MS);
+    EXPECT_LE(runs, TIMER_CYCLE);
+    EXPECT_GE(runs, 1u);
+    EXPECT_EQ(counter, uint16_t(ticks));
+    EXPECT_EQ(OS_NextTick(), clock_Millis() + TIMER_PERIOD_MS);
+    // A short stop still runs every tick.
+    runs = 0;
+    clock_Advance(100 * TIMER_PERIOD_MS);
+    EXPECT_EQ(runs, 100u);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -72,6 +74,8 @@ TEST_F(GameIoListing, InvalidFilesAreDroppedAndLaterRowsKeepTheirDescriptions)
     WriteFile("4.sav", Header("four"));
     std::filesystem::create_directory("5.sav");
     WriteFile("6.sav", Header("six"));
+    // A FIFO would hold the screen for ever in open() if it were opened.
+    ASSERT_EQ(mkfifo("7.sav", 0644), 0);
     core_test::LogCapture log;
     int n = 0;
     Listing l = Collect(&n);
@@ -79,7 +83,10 @@ TEST_F(GameIoListing, InvalidFilesAreDroppedAndLaterRowsKeepTheirDescriptions)
     EXPECT_EQ(l.descs, (std::vector<std::string>{"one", "four", "six"}));
     EXPECT_TRUE(log.Has("GIO! File ./2.sav is not valid.\n"));
     EXPECT_TRUE(log.Has("GIO! File ./3.sav is not valid.\n"));
-    EXPECT_TRUE(log.Has("GIO! File ./5.sav is not valid.\n"));
+    for (const char* special : {"./5.sav", "./7.sav"}) {
+        EXPECT_TRUE(log.Has(std::string("GIO! '") + special + "' is not a plain file.\n")) << special;
+        EXPECT_TRUE(log.Has(std::string("GIO! File ") + special + " cannot be opened.\n")) << special;
+    }
 }
 
 TEST_F(GameIoListing, NamesTheScreenCannotLoadAreNotListed)

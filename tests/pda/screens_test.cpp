@@ -371,6 +371,29 @@ TEST_F(ScreenTest, OutOfRangeSettingsDoNotBreakTheScreen)
     EXPECT_EQ(Speech, 0);
 }
 
+// Settings at the ends of the int's range in the file: read clamped to
+// their ranges, so the screen's list positions (value - 1) cannot overflow
+// (UBSan stops the sanitizer run on a signed overflow).
+TEST_F(ScreenTest, ExtremeSettingsInTheFileOpenTheScreen)
+{
+    for (const char* value : {"2147483648", "-2147483648", "99999999999", "-99999999999"}) {
+        SCOPED_TRACE(value);
+        WriteFile("thetarvel.rc", std::string("videomode = ") + value + "\nspeech = " + value +
+                                      "\nsound = " + value + "\nanimations = " + value + "\n");
+        ASSERT_EQ(LoadConfig(), 1);
+        EXPECT_GE(Videomode, 1);
+        EXPECT_LE(Videomode, 4);
+        EXPECT_GE(Speech, 0);
+        EXPECT_LE(Speech, 3);
+        EXPECT_NE(SoundFX, 0) << "a huge number is on, never wrapped round to off";
+        TextButton(240, 195);  // "Save" writes what the screen shows
+        Screen_Settings();
+        ASSERT_EQ(LoadConfig(), 1);
+        EXPECT_GE(Videomode, 1);
+        EXPECT_LE(Videomode, 4);
+    }
+}
+
 class ItemScreenTest : public ScreenTest {
 protected:
     void SetUp() override
