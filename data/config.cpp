@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/safefile.h"
-#include "engine/log.h"
+#include "base/log.h"
+#include "base/safefile.h"
 
 char KeymapFile[80] = "";
 int EnableBackAnims = 0;

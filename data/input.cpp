@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
 #include "data/items.h"
 #include "data/pack.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "engine/resource.h"
 #include "gui/event.h"
 #include "gui/gfx.h"

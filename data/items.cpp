@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/flowdata.h"
+#include "base/log.h"
 #include "data/pack.h"
-#include "engine/flow.h"
-#include "engine/log.h"
 #include "video/picture.h"
 
 Item* aItem[ITEM_MAX + 1] = {};

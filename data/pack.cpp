@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/safefile.h"
-#include "engine/log.h"
+#include "base/log.h"
+#include "base/safefile.h"
 
 // Each index is read once and kept as a hash map from name to entry. A
 // lookup then costs one stat of the index (to notice a changed file), one

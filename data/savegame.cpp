@@ -10,12 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/clock.h"
+#include "base/flowdata.h"
+#include "base/log.h"
+#include "base/place.h"
+#include "base/safefile.h"
 #include "data/items.h"
-#include "data/safefile.h"
-#include "engine/clock.h"
-#include "engine/flow.h"
-#include "engine/game.h"
-#include "engine/log.h"
 
 int (*save_mFailHook)(int index) = nullptr;
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
 #include "data/input.h"
 #include "data/items.h"
-#include "engine/clock.h"
 #include "engine/dialogue.h"
 #include "engine/flow.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "engine/resource.h"
 #include "gui/event.h"
 #include "gui/gfx.h"

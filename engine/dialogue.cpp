@@ -4,13 +4,13 @@
 #include <memory>
 #include <strings.h>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
 #include "data/input.h"
 #include "engine/action.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/timer.h"

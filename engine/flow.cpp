@@ -2,7 +2,6 @@
 
 #include "gui/timer.h"
 
-int16_t FlowData[65536] = {};
 uint16_t GameTimeEvent = 0;
 
 // The two slots a tick advances (game time, place time).

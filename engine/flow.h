@@ -3,16 +3,9 @@
 
 #include <cstdint>
 
+#include "base/flowdata.h"
 #include "engine/script.h"
 
-constexpr uint16_t FLOW_ZERO = 0;
-constexpr uint16_t FLOW_GAMETIME = 0xfff0;
-constexpr uint16_t FLOW_PLACETIME = 0xfff1;
-constexpr uint16_t FLOW_PDA = 0xfffa;
-constexpr uint16_t FLOW_SCROLLSET = 0xfffb;
-constexpr uint16_t FLOW_LASTKEY = 0xfffe;
-
-extern int16_t FlowData[65536];
 extern uint16_t GameTimeEvent;
 
 int CheckVars(const VarList vars, const ValueList values);

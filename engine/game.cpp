@@ -10,14 +10,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/safefile.h"
 #include "data/config.h"
 #include "data/input.h"
 #include "data/items.h"
-#include "data/safefile.h"
 #include "engine/action.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
-#include "engine/log.h"
 #include "engine/replay.h"
 #include "engine/resource.h"
 #include "gui/event.h"
@@ -32,15 +32,11 @@
 #include "video/backanim.h"
 #include "video/picture.h"
 
-char CurrentPlace[PLACE_PATH] = "";
-char PreviousPlace[PLACE_PATH] = "";
 Descriptor sEntry[SCRIPT_MAX_RECORDS] = {};
 int sEntries = 0;
 int xpos = 0, ypos = 0;
 int AllDesc = 0;
 Descriptor* PoppedEntry = nullptr;
-GfxImg* sbuffer = nullptr;
-GfxImg* dbuffer = nullptr;
 const char VersionString[] = "Engine Version 0.1.90.2";
 int game_mLabelsChanged = 0;
 

@@ -3,23 +3,19 @@
 
 #include <csignal>
 
+#include "base/place.h"
 #include "engine/script.h"
 #include "gui/gfx.h"
 
-constexpr int PLACE_PATH = 256;
 // Firings of descriptors without a poll in between before the place loop
 // stops a runaway script and polls again.
 constexpr int PLACE_MAX_FIRINGS = 1000;
 
-extern char CurrentPlace[PLACE_PATH];
-extern char PreviousPlace[PLACE_PATH];
 extern Descriptor sEntry[SCRIPT_MAX_RECORDS];
 extern int sEntries;
 extern int xpos, ypos;
 extern int AllDesc;
 extern Descriptor* PoppedEntry;
-extern GfxImg* sbuffer;
-extern GfxImg* dbuffer;
 extern const char VersionString[];
 // Set when UpdateDescriptor drew or removed a label (the input wait then
 // presents the page); cleared by the input wait.

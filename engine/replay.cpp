@@ -10,11 +10,11 @@
 #include <deque>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/input.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
@@ -496,7 +496,6 @@ static int rp_SourceWait(InputEvent* ev, int timeout)
 }
 
 static EventSource rp_mSource = {rp_SourcePoll, rp_SourceWait};
-
 
 void replay_Start()
 {

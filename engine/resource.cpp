@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 Resource* aResource[RES_MAX] = {};
 ResFreeFunc ResFuncs[10] = {};

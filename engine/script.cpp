@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/log.h"
 #include "data/config.h"
 #include "data/items.h"
 #include "data/pack.h"
-#include "engine/log.h"
 #include "engine/resource.h"
 #include "sound/sound.h"
 #include "video/backanim.h"

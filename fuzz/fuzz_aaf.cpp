@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/clock.h"
-#include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "sound/sound.h"

@@ -10,9 +10,9 @@
 #include <deque>
 #include <string>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/clock.h"
-#include "engine/log.h"
 #include "fuzz/fuzz_support.h"
 #include "gui/event.h"
 #include "pda/pda.h"

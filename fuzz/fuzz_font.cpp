@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "text/font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "gui/gfx.h"
 #include "video/picture.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "fuzz/fuzz_support.h"
 #include "pda/mailbox.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "text/textfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "fuzz/fuzz_support.h"
 #include "pda/notebook.h"
 

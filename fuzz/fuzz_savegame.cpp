@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/savegame.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "fuzz/fuzz_support.h"
 #include "pda/gameio.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/wav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "data/safefile.h"
-#include "engine/log.h"
+#include "base/log.h"
+#include "base/safefile.h"
 #include "gui/mouse.h"
 #include "gui/sdl/sdl_backend.h"
 #include "gui/timer.h"

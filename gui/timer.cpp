@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 
 // The table of tick procedures. Ticks run on the main thread from the clock
 // module's read hook, so procedures may touch engine state freely.

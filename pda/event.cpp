@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/log.h"
 #include "data/input.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "gui/mouse.h"
 #include "pda/pda.h"
 #include "text/font.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <dirent.h>
 
-#include "data/safefile.h"
+#include "base/log.h"
+#include "base/safefile.h"
 #include "data/savegame.h"
-#include "engine/log.h"
 #include "pda/pda.h"
 
 int alphacmp(const void* a, const void* b)

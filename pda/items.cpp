@@ -1,7 +1,7 @@
 // The item screens: a row of icons of the items carried, and a description
 // page for each with "Prev", "List" and "Next".
+#include "base/log.h"
 #include "data/items.h"
-#include "engine/log.h"
 #include "pda/pda.h"
 #include "video/picture.h"
 

@@ -10,9 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "data/safefile.h"
+#include "base/log.h"
+#include "base/safefile.h"
 #include "data/savegame.h"
-#include "engine/log.h"
 #include "pda/pda.h"
 
 static constexpr size_t mail_mHeaderLen = 10; // "[MBENTRY] "

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/safefile.h"
+#include "base/log.h"
+#include "base/safefile.h"
 #include "data/savegame.h"
-#include "engine/log.h"
-#include "pda/pda.h"
 #include "pda/mailbox.h"
+#include "pda/pda.h"
 
 static constexpr size_t nb_mHeaderLen = 9; // "[NBENTRY]"
 

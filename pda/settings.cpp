@@ -1,7 +1,7 @@
 // The settings screen: the five player settings as combo boxes, applied
 // with "OK", applied and stored with "Save", reread with "Load".
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/log.h"
 #include "pda/pda.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // dispatching between the screens, and the game control screen.
 #include <cstring>
 
-#include "engine/action.h"
-#include "engine/flow.h"
-#include "engine/log.h"
+#include "base/flowdata.h"
+#include "base/log.h"
+#include "data/savegame.h"
 #include "pda/pda.h"
 #include "video/picture.h"
 

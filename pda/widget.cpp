@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "pda/pda.h"
 #include "text/font.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/wav.h"
 
 void (*SoundExit)() = nullptr;

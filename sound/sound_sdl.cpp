@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "sound/mixer.h"
 
 static SDL_AudioDeviceID sound_mDevice = 0;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 int GErr = 0;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/log.h"
 #include "data/pack.h"
-#include "engine/log.h"
 
 std::array<FontInfo*, FONT_MAX> aFontInfo{};
 int nFonts = 0;

@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/place.h"
 #include "data/config.h"
 #include "data/input.h"
-#include "engine/clock.h"
-#include "engine/log.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "sound/sound.h"

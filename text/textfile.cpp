@@ -1,4 +1,4 @@
-// Text files in memory: loading, allocating, clearing and freeing.
+// Text files read from the game data.
 #include "text/textfile.h"
 
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/log.h"
 #include "data/pack.h"
-#include "engine/log.h"
 
 // Room of a fresh loaded file; the array grows when a file has more lines.
 static constexpr size_t text_mInitialSlots = 255;
@@ -75,44 +75,4 @@ TextFile LoadTextFile(const char* path)
         return nullptr;
     }
     return text_FromBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-TextFile AllocTextFile(int n)
-{
-    if (n < 0) {
-        GLogging(LOG_ERR, "TXT! Cannot allocate text array.\n");
-        return nullptr;
-    }
-    TextFile text = static_cast<TextFile>(std::calloc(size_t(n) + 1, sizeof(char*)));
-    if (!text) {
-        GLogging(LOG_ERR, "TXT! Cannot allocate text array.\n");
-        return nullptr;
-    }
-    for (int i = 0; i < n; i++) {
-        // Zeroed, so a fresh line reads as empty.
-        text[i] = static_cast<char*>(std::calloc(1, TEXT_LINE));
-        if (!text[i]) {
-            GLogging(LOG_ERR, "TXT! Cannot allocate text buffer.\n");
-            FreeTextFile(text);
-            return nullptr;
-        }
-    }
-    return text;
-}
-
-void ClearTextFile(TextFile text)
-{
-    if (!text)
-        return;
-    for (size_t i = 0; text[i]; i++)
-        text[i][0] = 0;
-}
-
-void FreeTextFile(TextFile text)
-{
-    if (!text)
-        return;
-    for (size_t i = 0; text[i]; i++)
-        std::free(text[i]);
-    std::free(text);
 }

@@ -1,25 +1,14 @@
-// In-memory text: an array of 256-byte line buffers ended by a null pointer,
-// and the three text screens.
+// Text files read from the game data, and the three text screens.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "gui/gfx.h"
-
-using TextFile = char**;
-
-constexpr int TEXT_LINE = 256;
+#include "base/textfile.h"
 
 extern const char* SubtitleText;
 
-// The page-sized save image of the saved background (allocated at start-up).
-extern GfxImg* sbuffer;
-
 TextFile LoadTextFile(const char* path);
-TextFile AllocTextFile(int n);
-void ClearTextFile(TextFile text);
-void FreeTextFile(TextFile text);
 int DisplayText(TextFile text);
 // startRow: top row of the first screen of a text too long to be centred
 // (more than 69 lines); a negative row, or a centred text taller than the

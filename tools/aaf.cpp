@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/clock.h"
-#include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

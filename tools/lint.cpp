@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "data/config.h"
 #include "data/input.h"
 #include "data/items.h"
 #include "data/pack.h"
-#include "engine/log.h"
 #include "engine/resource.h"
 #include "engine/script.h"
 #include "gui/gfx.h"

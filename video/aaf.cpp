@@ -6,10 +6,10 @@
 #include <new>
 #include <string>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
 #include "data/pack.h"
-#include "engine/clock.h"
-#include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "engine/clock.h"
-#include "engine/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "video/codecs.h"
 
 std::array<BackAnim, BACKANIM_MAX> aBackAnim{};

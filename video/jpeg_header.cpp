@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "video/jpeg.h"
 
 JpegBlockMarker Block_SOI;

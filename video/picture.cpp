@@ -11,8 +11,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "base/log.h"
 #include "data/pack.h"
-#include "engine/log.h"
 #include "video/jpeg.h"
 
 int32_t nColors = 0;

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

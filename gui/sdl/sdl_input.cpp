@@ -2,8 +2,8 @@
 // and keyboard state.
 #include <cstdlib>
 
-#include "engine/clock.h"
-#include "engine/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "gui/mouse.h"
 #include "gui/sdl/sdl_backend.h"
 #include "gui/sdl/sdl_events.h"

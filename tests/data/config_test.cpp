@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/log.h"
 #include "support/core_support.h"
 
 namespace {

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "support/core_support.h"
+#include "base/clock.h"
 #include "data/config.h"
 #include "data/input.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/resource.h"
 #include "gui/gui_fixture.h"
 #include "gui/mouse.h"
 #include "gui/timer.h"
+#include "support/core_support.h"
 
 using namespace core_test;
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/clock.h"
 #include "data/config.h"
 #include "data/savegame.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
 #include "pda/mailbox.h"

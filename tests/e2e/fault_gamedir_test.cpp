@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/log.h"
 #include "data/config.h"
 #include "data/savegame.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "fixture_game.h"
 #include "gui/gfx.h"
 #include "pda/mailbox.h"

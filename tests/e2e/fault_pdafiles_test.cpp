@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "engine_process.h"
 #include "fixture_game.h"
 #include "pda/mailbox.h"

@@ -18,12 +18,12 @@
 #include <random>
 #include <string>
 
-#include "data/safefile.h"
+#include "base/clock.h"
+#include "base/log.h"
+#include "base/safefile.h"
 #include "data/savegame.h"
-#include "engine/clock.h"
 #include "engine/flow.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "engine_process.h"
 #include "fixture_game.h"
 #include "save_demo.h"

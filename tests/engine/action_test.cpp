@@ -6,8 +6,8 @@
 #include "data/items.h"
 #include "engine/action.h"
 #include "sound/sound.h"
-#include "video/aaf.h"
 #include "support/core_engine.h"
+#include "video/aaf.h"
 
 using namespace core_test;
 

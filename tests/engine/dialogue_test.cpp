@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "engine/action.h"
-#include "engine/clock.h"
 #include "engine/dialogue.h"
 #include "gui/timer.h"
 #include "support/core_engine.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "engine/flow.h"
 #include "gui/timer.h"
 

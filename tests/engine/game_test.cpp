@@ -5,8 +5,8 @@
 
 #include "data/input.h"
 #include "engine/game.h"
-#include "video/backanim.h"
 #include "support/core_engine.h"
+#include "video/backanim.h"
 
 using namespace core_test;
 

@@ -104,7 +104,7 @@ TEST(ReplayParser, FileErrorsNameTheLine)
 
 } // namespace
 
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "engine/flow.h"
 #include "gui/event.h"
 #include "gui/gui_fixture.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/log.h"
-#include "support/core_support.h"
 #include "engine/resource.h"
 #include "engine/script.h"
+#include "support/core_support.h"
 
 namespace {
 

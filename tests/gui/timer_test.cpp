@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "gui/timer.h"
 
 namespace {

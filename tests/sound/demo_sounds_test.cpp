@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
 

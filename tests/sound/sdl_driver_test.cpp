@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
 #include "sound/wav.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 struct WavSpec {
     const char* riff = "RIFF";

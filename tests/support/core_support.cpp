@@ -8,8 +8,8 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
-#include "engine/clock.h"
-#include "engine/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 
 namespace core_test {
 

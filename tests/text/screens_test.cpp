@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/clock.h"
 #include "engine/game.h"
-#include "engine/log.h"
 #include "font_fixture.h"
 #include "gui/event.h"
 #include "gui/gfx.h"

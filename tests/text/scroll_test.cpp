@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/clock.h"
-#include "engine/log.h"
+#include "base/clock.h"
+#include "base/log.h"
 #include "font_fixture.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

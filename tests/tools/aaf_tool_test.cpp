@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
+#include "base/log.h"
 #include "data/pack.h"
-#include "engine/clock.h"
-#include "engine/log.h"
 #include "gui/gfx.h"
 #include "kit_shell.h"
 #include "support/core_support.h"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/log.h"
 #include "data/pack.h"
-#include "engine/log.h"
 #include "kit_shell.h"
 #include "support/core_support.h"
 

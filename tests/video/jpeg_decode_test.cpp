@@ -10,12 +10,12 @@
 
 #include <jpeglib.h>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "jpeg_reference.h"
 #include "jpeg_test_pictures.h"
 #include "jpeg_test_stream.h"
-#include "tools/aaf_jpeg.h"
 #include "support/core_support.h"
+#include "tools/aaf_jpeg.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
+#include "base/log.h"
 #include "jpeg_test_stream.h"
 #include "support/core_support.h"
 #include "video/jpeg.h"

@@ -14,8 +14,8 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "base/log.h"
 #include "data/pack.h"
-#include "engine/log.h"
 #include "gui/gfx.h"
 #include "video/picture.h"
 

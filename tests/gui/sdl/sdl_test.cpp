@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "data/config.h"
-#include "engine/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

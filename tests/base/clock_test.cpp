@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/clock.h"
+#include "base/clock.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "data/safefile.h"
+#include "base/safefile.h"
 #include "support/core_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "data/safefile.h"
+#include "base/safefile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/log.h"
+#include "base/log.h"
 
 void (*safe_mGroupHook)(int renamed) = nullptr;
 

@@ -1,10 +1,10 @@
-#include "engine/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
-#include "data/safefile.h"
+#include "base/safefile.h"
 
 char GLogFilename[81] = "tarvel.log";
 void (*GLogHook)(const char* text) = nullptr;

@@ -1,0 +1,3 @@
+#include "base/flowdata.h"
+
+int16_t FlowData[65536] = {};
