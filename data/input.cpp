@@ -1,5 +1,6 @@
 #include "data/input.h"
 
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -8,17 +9,13 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "data/config.h"
-#include "data/items.h"
 #include "data/pack.h"
-#include "engine/flow.h"
 #include "engine/game.h"
 #include "engine/resource.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/timer.h"
-#include "text/textfile.h"
-#include "video/backanim.h"
 #include "video/picture.h"
 
 const KeyString KeyStrings[] = {
@@ -211,7 +208,7 @@ static void input_HookBlit()
 // What the screen shows since the last present: the pointer and the page
 // window. An idle pass presents only when this differs.
 struct InputShown {
-    int x, y, buttons, shape, vx, vy, subtitle;
+    int x, y, buttons, shape, vx, vy, bare;
     unsigned blits;
     uint64_t hash;
     bool operator==(const InputShown&) const = default;
@@ -238,7 +235,7 @@ static uint64_t input_WindowHash(int vx, int vy)
     return hash;
 }
 
-static InputShown input_Now(int subtitle)
+static InputShown input_Now(int bare)
 {
     InputShown s{};
     s.x = mouse_GetX();
@@ -246,47 +243,62 @@ static InputShown input_Now(int subtitle)
     s.buttons = mouse_GetB();
     s.shape = mouse_mShape;
     gfx_GetVirtualOffset(&s.vx, &s.vy);
-    s.subtitle = subtitle;
+    s.bare = bare;
     s.blits = input_mBlits;
     s.hash = input_WindowHash(s.vx, s.vy);
     return s;
 }
 
-// One idle step: animations, labels, the subtitle, then the pointer and the
-// page shown again only if something changed since they were last shown.
+static std::array<const InputIdle*, INPUT_IDLE_SLOTS> input_mIdle{};
+int (*input_mTick)() = nullptr;
+static int input_mCovers = 0;
+
+int input_AddIdle(const InputIdle* pass)
+{
+    for (size_t i = 0; i < input_mIdle.size(); ++i) {
+        if (!input_mIdle[i]) {
+            input_mIdle[i] = pass;
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void input_RemoveIdle(int slot)
+{
+    if (slot >= 0 && slot < INPUT_IDLE_SLOTS)
+        input_mIdle[size_t(slot)] = nullptr;
+}
+
+InputCover::InputCover() { ++input_mCovers; }
+InputCover::~InputCover() { --input_mCovers; }
+int input_Covered() { return input_mCovers > 0 ? 1 : 0; }
+
+// One idle step: the registered passes, then the pointer and the page shown
+// again only if something changed since they were last shown.
 static void input_IdlePass(uint64_t now)
 {
     input_HookBlit();
     bool force = input_mDirty;
     input_mDirty = false;
-    if (EnableBackAnims) {
-        // A frame that fell due is drawn into the background and copied to the page.
-        if (BackAnim_NextDue() <= now)
-            force = true;
-        const uint32_t copies = BackAnim_Copies();
-        PutBackAnim(sbuffer);
-        // The save image holds the background without the items: a frame
-        // copied onto the page would make them vanish, so they go back on.
-        if (BackAnim_Copies() != copies)
-            ItemDraw(static_cast<Item**>(GetResourceOfType("items", RES_ITEMS)));
-    }
-    UpdateDescriptor(EnableBackAnims);
-    if (game_mLabelsChanged) {
-        game_mLabelsChanged = 0;
+    int done = 0;
+    for (const InputIdle* pass : input_mIdle)
+        if (pass && pass->run)
+            done |= pass->run(now);
+    if (done & INPUT_IDLE_CHANGED)
         force = true;
-    }
     bool scroll = mouse_mScrollTick && mouse_mShape != 0;
     if (mouse_mScrollTick && !scroll)
         mouse_mScrollTick = 0;  // nothing to scroll: the tick is spent, as a pointer update would
-    int subtitle = UpdateText(EnableBackAnims) ? 1 : 0;
-    InputShown state = input_Now(subtitle);
+    const int bare = (done & INPUT_IDLE_BARE) ? 1 : 0;
+    InputShown state = input_Now(bare);
     if (!force && !scroll && state == input_mShown)
         return;
-    if (subtitle)
+    if (bare)
         gfx_BlitP(gfx_mVPage);
     else
         mouse_UpdatePointer();
-    state = scroll ? input_Now(subtitle) : state;
+    state = scroll ? input_Now(bare) : state;
     state.blits = input_mBlits;
     input_mShown = state;
 }
@@ -297,17 +309,25 @@ static void input_Quit()
         GameQuit();
 }
 
-// Milliseconds until the earliest deadline of the timed modules; -1: none.
+// Whether a pass whose deadline ends the wait has come to it.
+static bool input_DeadlineCame(uint64_t now)
+{
+    for (const InputIdle* pass : input_mIdle)
+        if (pass && pass->endsWait && pass->nextDue && pass->nextDue() <= now)
+            return true;
+    return false;
+}
+
+// Milliseconds until the earliest deadline of the timer and the passes; -1: none.
 static int input_Timeout(uint64_t now, uint64_t* due)
 {
     uint64_t next = OS_NextTick();
-    uint64_t t = Text_NextDue();
-    if (t < next)
-        next = t;
-    if (EnableBackAnims) {
-        uint64_t b = BackAnim_NextDue();
-        if (b < next)
-            next = b;
+    for (const InputIdle* pass : input_mIdle) {
+        if (!pass || !pass->nextDue)
+            continue;
+        uint64_t t = pass->nextDue();
+        if (t < next)
+            next = t;
     }
     *due = next;
     if (next == UINT64_MAX)
@@ -334,10 +354,10 @@ int CheckInput()
         if (r)
             return r;
         uint64_t now = clock_Millis();  // a due game-time tick runs here
-        if (CheckGameTimeEvent())
+        if (input_mTick && input_mTick())
             return INPUT_TICK;
-        // A text screen's deadline: hand control back so it can look.
-        if (!first && Text_NextDue() <= now)
+        // A screen's deadline: hand control back so it can look.
+        if (!first && input_DeadlineCame(now))
             return 0;
 
         first = false;

@@ -16,7 +16,6 @@
 #include "gui/timer.h"
 #include "text/font.h"
 #include "text/textfile.h"
-#include "video/backanim.h"
 
 DialogueEntry dEntry[SCRIPT_MAX_RECORDS] = {};
 
@@ -104,27 +103,27 @@ int Choose(const char* choiceList, int variable)
     gfx_BlitP(gfx_mVPage);
 
     // While the menu is up the place underneath must not move or repaint it:
-    // no edge scrolling, and animation frames go only into the saved
-    // background until the menu is gone.
+    // no edge scrolling, and the cover until the menu is gone.
     const int scroll = mouse_SetScroll(0);
-    const int held = BackAnim_HoldPage(1);
-    int bx = 0, by = 0, bs = 0;
     int chosen = -1;
-    for (;;) {
-        for (int k = 0; k < n && chosen < 0; ++k)
-            if (bs == 4 && bx >= choices[k].x1 && bx <= choices[k].x2 && by >= choices[k].y1 &&
-                by <= choices[k].y2)
-                chosen = k;
-        if (chosen >= 0)
-            break;
-        CheckInput();
-        bs = mouse_GetB();
-        bx = mouse_GetX();
-        by = mouse_GetY();
+    {
+        InputCover cover;
+        int bx = 0, by = 0, bs = 0;
+        for (;;) {
+            for (int k = 0; k < n && chosen < 0; ++k)
+                if (bs == 4 && bx >= choices[k].x1 && bx <= choices[k].x2 && by >= choices[k].y1 &&
+                    by <= choices[k].y2)
+                    chosen = k;
+            if (chosen >= 0)
+                break;
+            CheckInput();
+            bs = mouse_GetB();
+            bx = mouse_GetX();
+            by = mouse_GetY();
+        }
+        FlowData[uint16_t(variable)] = int16_t(chosen + 1);
+        gfx_DisplayImg(0, 0, dbuffer);
     }
-    FlowData[uint16_t(variable)] = int16_t(chosen + 1);
-    gfx_DisplayImg(0, 0, dbuffer);
-    BackAnim_HoldPage(held);
     mouse_SetScroll(scroll);
     input_Invalidate();
     WaitForRelease(4);

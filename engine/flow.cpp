@@ -1,5 +1,6 @@
 #include "engine/flow.h"
 
+#include "data/input.h"
 #include "gui/timer.h"
 
 uint16_t GameTimeEvent = 0;
@@ -53,6 +54,8 @@ int InitGameTime(uint16_t slotA, uint16_t slotB)
     TimeCount[0] = &FlowData[slotA];
     TimeCount[1] = &FlowData[slotB];
     GameTimeEvent = 0;
+    // The input wait ends at a tick, so that the place scans again.
+    input_mTick = CheckGameTimeEvent;
     return OS_TimerAdd(Proc);
 }
 

@@ -44,6 +44,7 @@ static char game_mStartDir[256] = "";
 static int game_mSoundRunning = 0;
 static int game_mExited = 0;
 static volatile sig_atomic_t game_mQuitSignal = 0;  // SIGINT or SIGTERM, for the log
+static int game_mIdleSlot = -1;                       // the place's pass in the input wait
 
 // --- Start-up and shutdown ----------------------------------------------
 
@@ -201,6 +202,7 @@ int InitGame()
 
     InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME);
     GLogging(LOG_MSG, "GFL! Init: Gametime initialized.\n");
+    game_RegisterIdle();
     return 1;
 }
 
@@ -237,6 +239,8 @@ void ExitGame()
         VideoExit();
     ItemFree();
     FreeFonts();
+    input_RemoveIdle(game_mIdleSlot);
+    game_mIdleSlot = -1;
     CloseInput();
     GUI_Exit();
     record_Close();
@@ -309,7 +313,10 @@ static void game_RemoveLabel()
     game_mLabelsChanged = 1;
 }
 
-void UpdateDescriptor(int redraw)
+// Under a cover (a screen drawn over the place) no label pops up or goes
+// away: that would save the screen as the place's background, or draw the
+// background over the screen. A label already up is still drawn again.
+static void game_UpdateLabels(int redraw, bool covered)
 {
     if (AllDesc == 1) {
         for (int i = 0; i < sEntries; ++i) {
@@ -326,6 +333,8 @@ void UpdateDescriptor(int redraw)
         if (!CheckVars(d.condVar, d.condValue) || xpos < d.x1 || xpos > d.x2 || ypos < d.y1 || ypos > d.y2)
             continue;
         if (!d.popped && d.showLabel) {
+            if (covered)
+                return;
             if (PoppedEntry)
                 game_RemoveLabel();
             if (sbuffer)
@@ -339,9 +348,11 @@ void UpdateDescriptor(int redraw)
         }
         return;
     }
-    if (PoppedEntry)
+    if (PoppedEntry && !covered)
         game_RemoveLabel();
 }
+
+void UpdateDescriptor(int redraw) { game_UpdateLabels(redraw, false); }
 
 void KillDescriptor()
 {
@@ -349,6 +360,49 @@ void KillDescriptor()
         return;
     game_RemoveLabel();
     input_Invalidate();
+}
+
+// --- The place's idle work --------------------------------------------------
+
+// While the player is idle the background animations step into the saved
+// background and come onto the page, with the items drawn over them again,
+// and the hover label follows the pointer. Under a cover (a screen drawn
+// over the place) frames stay in the saved background and labels neither
+// come nor go.
+static int game_IdleRun(uint64_t now)
+{
+    int done = 0;
+    if (EnableBackAnims) {
+        // A frame that fell due is drawn into the background and copied to the page.
+        if (BackAnim_NextDue() <= now)
+            done |= INPUT_IDLE_CHANGED;
+        if (input_Covered()) {
+            BackAnim_StepInto(sbuffer);
+        } else {
+            const uint32_t copies = BackAnim_Copies();
+            PutBackAnim(sbuffer);
+            // The save image holds the background without the items: a frame
+            // copied onto the page would make them vanish, so they go back on.
+            if (BackAnim_Copies() != copies)
+                ItemDraw(static_cast<Item**>(GetResourceOfType("items", RES_ITEMS)));
+        }
+    }
+    game_UpdateLabels(EnableBackAnims, input_Covered() != 0);
+    if (game_mLabelsChanged) {
+        game_mLabelsChanged = 0;
+        done |= INPUT_IDLE_CHANGED;
+    }
+    return done;
+}
+
+static uint64_t game_IdleNextDue() { return EnableBackAnims ? BackAnim_NextDue() : UINT64_MAX; }
+
+static constexpr InputIdle game_mIdle = {game_IdleRun, game_IdleNextDue, 0};
+
+void game_RegisterIdle()
+{
+    if (game_mIdleSlot < 0)
+        game_mIdleSlot = input_AddIdle(&game_mIdle);
 }
 
 // --- The place loop ---------------------------------------------------------
@@ -425,6 +479,7 @@ int PlaceRun(int* lastButton)
 
 int PlayGame()
 {
+    game_RegisterIdle();
     int lastButton = 0;
     for (;;) {
         xpos = ypos = 0;

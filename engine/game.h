@@ -17,8 +17,8 @@ extern int xpos, ypos;
 extern int AllDesc;
 extern Descriptor* PoppedEntry;
 extern const char VersionString[];
-// Set when UpdateDescriptor drew or removed a label (the input wait then
-// presents the page); cleared by the input wait.
+// Set when UpdateDescriptor drew or removed a label; the place's idle pass
+// clears it and has the input wait present the page.
 extern int game_mLabelsChanged;
 
 // The program: command line, banner, InitGame, PlayGame, ExitGame.
@@ -28,6 +28,9 @@ int PlayGame();
 void ExitGame();
 void CleanUp(int signal);
 void UpdateDescriptor(int redraw);
+// Registers the place's idle pass with the input wait (once): animation
+// steps, items drawn over a new frame, hover labels.
+void game_RegisterIdle();
 // Start-up's free functions of the pictures, background animations and item
 // lists in the resource registry (the sound's is set when sound starts).
 void game_RegisterFreeFunctions();

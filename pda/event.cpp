@@ -5,26 +5,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/log.h"
+#include "base/place.h"
 #include "data/input.h"
-#include "engine/game.h"
 #include "gui/mouse.h"
 #include "pda/pda.h"
 #include "text/font.h"
-#include "video/backanim.h"
 #include "video/picture.h"
 
 GfxImg* PDA_mBack;
 int32_t PDA_mX, PDA_mY;
 int32_t PDA_mScroll;
 
-// The place's idle work goes on while the PDA waits, but must not paint over
-// it: the hot-spot position the hover labels look at and the background
-// animations' hold on the page, as they were before the PDA opened.
-static int PDA_mPlaceX, PDA_mPlaceY;
-static int PDA_mHeldAnims;
-constexpr int PDA_NO_POSITION = -1000000;  // under no hot spot
+// Held while the PDA is open: the place's idle work goes on underneath but
+// paints neither over the PDA nor, through a label's save, with it.
+static std::optional<InputCover> PDA_mCover;
 
 namespace {
 
@@ -155,17 +152,12 @@ void PDA_Init()
     // closes), and a background animation's frame would wipe the PDA off the
     // page. The animations keep running into the saved background, which
     // PDA_Exit puts back.
-    PDA_mPlaceX = xpos;
-    PDA_mPlaceY = ypos;
-    xpos = ypos = PDA_NO_POSITION;
-    PDA_mHeldAnims = BackAnim_HoldPage(1);
+    PDA_mCover.emplace();
 }
 
 void PDA_Exit()
 {
-    BackAnim_HoldPage(PDA_mHeldAnims);
-    xpos = PDA_mPlaceX;
-    ypos = PDA_mPlaceY;
+    PDA_mCover.reset();
     mouse_SetScroll(PDA_mScroll);
     gfx_FreeImg(PDA_mBack);
     PDA_mBack = nullptr;

@@ -31,6 +31,24 @@ static constexpr uint64_t text_mVoicePollMs = 20;
 
 uint64_t Text_NextDue() { return text_mDue; }
 
+// The spoken line's idle pass: the subtitle drawn over whatever the other
+// passes left on the page (the page is then shown without the pointer),
+// and its deadline, which hands the wait back to DisplayText.
+static int text_IdleRun(uint64_t) { return UpdateText(0) ? INPUT_IDLE_BARE : 0; }
+
+static constexpr InputIdle text_mIdle = {text_IdleRun, Text_NextDue, 1};
+
+namespace {
+// Registered while DisplayText runs, after the place's own pass.
+struct TextIdle {
+    int slot = input_AddIdle(&text_mIdle);
+    ~TextIdle() { input_RemoveIdle(slot); }
+    TextIdle() = default;
+    TextIdle(const TextIdle&) = delete;
+    TextIdle& operator=(const TextIdle&) = delete;
+};
+} // namespace
+
 static void text_RestorePage()
 {
     if (sbuffer)
@@ -55,6 +73,7 @@ int DisplayText(TextFile text)
         return 1;
     static char out[TEXT_LINE];
     char voice[TEXT_LINE];
+    TextIdle idle;
     text_SavePage();
     for (size_t i = 0; text[i]; i++) {
         SubtitleText = nullptr;
@@ -134,6 +153,7 @@ int ListText(TextFile text, int startRow)
         return 1;
     const int h = GetFontHeight() + 2;
     const int ry = gfx_GetRealYSize();
+    InputCover cover;
     text_SavePage();
     size_t n = 0;
     while (text[n])

@@ -5,6 +5,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "data/input.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "text/font.h"
@@ -45,6 +46,7 @@ int ScrollText(TextFile text)
         return 0;
     }
     std::memcpy(back, gfx_mVPage, size_t(X) * Y * sizeof(B16));
+    InputCover cover;
     B16* shown = work + size_t(2 * H) * X;
     // The lines rise through the visible window, which in a scrolled place
     // is not the top left of the page.

@@ -155,20 +155,10 @@ int StartBackAnim(BackAnim* anim, int loop)
 }
 
 static uint32_t backanim_mCopies = 0;
-// Set while a screen is drawn over the place (the PDA): frames still go into
-// the image, but the page is left alone so that screen stays whole.
-static int backanim_mHoldPage = 0;
 
 uint32_t BackAnim_Copies() { return backanim_mCopies; }
 
-int BackAnim_HoldPage(int hold)
-{
-    const int previous = backanim_mHoldPage;
-    backanim_mHoldPage = hold ? 1 : 0;
-    return previous;
-}
-
-int PutBackAnim(GfxImg* image)
+bool BackAnim_StepInto(GfxImg* image)
 {
     bool changed = false;
     for (BackAnim& a : aBackAnim) {
@@ -182,7 +172,12 @@ int PutBackAnim(GfxImg* image)
         if (backanim_Step(a, image))
             changed = true;
     }
-    if (changed && image && !backanim_mHoldPage) {
+    return changed;
+}
+
+int PutBackAnim(GfxImg* image)
+{
+    if (BackAnim_StepInto(image) && image) {
         gfx_DisplayImg(0, 0, image);
         ++backanim_mCopies;
     }

@@ -34,6 +34,9 @@ int StartBackAnim(BackAnim* anim, int loop);
 // Steps every running animation whose interval has passed into image and,
 // when any drew a frame, copies image onto the page. Always 1.
 int PutBackAnim(GfxImg* image);
+// The same without the copy: the page is left alone (a screen is drawn over
+// the place). True when any animation drew a frame into image.
+bool BackAnim_StepInto(GfxImg* image);
 // Closes the file and frees the slot; 0 for null.
 int CloseBackAnim(BackAnim* anim);
 // Clock time of the next frame of any running animation; UINT64_MAX when
@@ -43,10 +46,6 @@ uint64_t BackAnim_NextDue();
 // caller can tell that the page was just overwritten (items drawn over the
 // background must then be drawn again).
 uint32_t BackAnim_Copies();
-// While held (nonzero), PutBackAnim still steps the animations into its image
-// but does not copy the image onto the page: a screen drawn over the place
-// (the PDA) is not wiped by a frame. Returns the previous setting.
-int BackAnim_HoldPage(int hold);
 
 // Whether the shared frame buffer exists (it does while any slot is taken).
 bool backanim_HasBuffer();

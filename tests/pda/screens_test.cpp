@@ -153,6 +153,7 @@ void OnWait()
 TEST_F(ScreenTest, ThePlaceUnderneathPaintsNeitherOverThePdaNorWithIt)
 {
     using namespace underneath;
+    game_RegisterIdle();
     std::fill(page, page + size_t(GFX_PAGE_W) * GFX_PAGE_H, BACKGROUND);
     std::fill(sbuffer->pixels, sbuffer->pixels + size_t(GFX_PAGE_W) * GFX_PAGE_H, BACKGROUND);
     // The hot spot that opened the PDA, with its label, under the click.
@@ -197,7 +198,7 @@ TEST_F(ScreenTest, ThePlaceUnderneathPaintsNeitherOverThePdaNorWithIt)
     EXPECT_EQ(PoppedEntry, nullptr);
     EXPECT_EQ(xpos, 250);
     EXPECT_EQ(ypos, 200);
-    EXPECT_EQ(BackAnim_HoldPage(0), 0);
+    EXPECT_EQ(input_Covered(), 0);
 }
 
 TEST_F(ScreenTest, AMaskButtonClosesThePda)

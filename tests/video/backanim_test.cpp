@@ -137,23 +137,22 @@ TEST_F(BackAnims, StepsAtItsIntervalAtItsOwnPosition)
     EXPECT_EQ(BackAnim_NextDue(), start + 200);
 }
 
-// While a screen drawn over the place holds the page (the PDA), frames go on
-// into the image only; the page gets them once the hold ends.
-TEST_F(BackAnims, HeldPageKeepsFramesInTheImage)
+// While a screen is drawn over the place (the PDA), frames go on into the
+// image only; the page gets them with the next step that copies.
+TEST_F(BackAnims, SteppingIntoTheImageLeavesThePageAlone)
 {
     Anim(3, 10, 100, 50).Write("a.aaf");
     BackAnim* a = LoadBackAnim("a.aaf");
     ASSERT_NE(a, nullptr);
     const uint64_t start = clock_Millis();
     ASSERT_EQ(StartBackAnim(a, 0), 1);
-    EXPECT_EQ(BackAnim_HoldPage(1), 0);
     const uint32_t copies = BackAnim_Copies();
+    EXPECT_FALSE(BackAnim_StepInto(image));  // not due yet
     clock_AdvanceTo(start + 100);
-    PutBackAnim(image);
+    EXPECT_TRUE(BackAnim_StepInto(image));
     EXPECT_EQ(Img(100, 50), 1);        // the animation ran on
     EXPECT_EQ(At(100, 50), 0x5555);    // but the page was left alone
     EXPECT_EQ(BackAnim_Copies(), copies);
-    EXPECT_EQ(BackAnim_HoldPage(0), 1);
     clock_AdvanceTo(start + 200);
     PutBackAnim(image);
     EXPECT_EQ(Img(100, 50), 2);
