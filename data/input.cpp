@@ -10,7 +10,6 @@
 #include "base/log.h"
 #include "data/config.h"
 #include "data/pack.h"
-#include "engine/game.h"
 #include "engine/resource.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
@@ -303,12 +302,6 @@ static void input_IdlePass(uint64_t now)
     input_mShown = state;
 }
 
-static void input_Quit()
-{
-    if (gui_mQuitRequested)
-        GameQuit();
-}
-
 // Whether a pass whose deadline ends the wait has come to it.
 static bool input_DeadlineCame(uint64_t now)
 {
@@ -349,7 +342,6 @@ int CheckInput()
     bool first = true;
     int idleSpins = 0;
     for (;;) {
-        input_Quit();
         int r = evt_HandleOne(3);
         if (r)
             return r;
@@ -384,7 +376,6 @@ int CheckInput()
 static void input_WaitEvent(int mask)
 {
     ++input_mWaits;
-    input_Quit();
     if (evt_HandleOne(mask))
         return;
     uint64_t now = clock_Millis();

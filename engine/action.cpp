@@ -7,12 +7,12 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/place.h"
 #include "data/config.h"
 #include "data/input.h"
 #include "data/items.h"
 #include "engine/dialogue.h"
 #include "engine/flow.h"
-#include "engine/game.h"
 #include "engine/resource.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
@@ -186,8 +186,7 @@ static int act_WaitSound(const char* a)
         return 0;
     // No input is read meanwhile; a quit request still ends the game.
     while (SoundStatus(w) != 0) {
-        if (gui_mQuitRequested)
-            GameQuit();
+        gui_CheckQuit();
         clock_SleepMs(10);
         // The mixer plays in real time even when a replay runs on the
         // virtual clock: wait for it for real rather than spin.

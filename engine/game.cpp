@@ -198,6 +198,7 @@ int InitGame()
     std::signal(SIGINT, CleanUp);
     std::signal(SIGFPE, CleanUp);
     std::signal(SIGSEGV, CleanUp);
+    gui_mQuitHandler = GameQuit;
     GLogging(LOG_MSG, "GFL! Init: signal catching initialized.\n");
 
     InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME);
@@ -255,7 +256,7 @@ void CleanUp(int sig)
 {
     if (sig == SIGINT || sig == SIGTERM) {
         game_mQuitSignal = sig;
-        gui_mQuitRequested = 1;
+        gui_RequestQuit();
         return;
     }
     char msg[40] = "ERR! Signal ";
@@ -282,6 +283,14 @@ void CleanUp(int sig)
     std::raise(sig);
 }
 
+int game_Shutdown(int status)
+{
+    ExitGame();
+    status = replay_Status(status);
+    GLogging(LOG_MSG, "main(): returning %d...\n", status);
+    return status;
+}
+
 void GameQuit()
 {
     if (game_mQuitSignal) {
@@ -289,9 +298,7 @@ void GameQuit()
         game_mQuitSignal = 0;
     }
     GLogging(LOG_MSG, "GFL! Quit requested.\n");
-    ExitGame();
-    int status = replay_Status(0);
-    GLogging(LOG_MSG, "main(): returning %d...\n", status);
+    const int status = game_Shutdown(0);
     std::fflush(stdout);
     std::exit(status);
 }
@@ -576,7 +583,6 @@ int TarvelMain(int argc, char** argv)
         return 1;
     }
 
-    gui_mQuitHandler = GameQuit;
     std::printf("INT! tarvel - a first-person point-and-click adventure engine\n");
     std::printf("INT! %s\n", VersionString);
     std::printf("CPY! Copyright (c) the tarvel developers. All rights reserved.\n");
@@ -584,12 +590,10 @@ int TarvelMain(int argc, char** argv)
     std::fflush(stdout);
     clock_SleepMs(3000);
 
-    int result = 1;
-    if (InitGame()) {
-        result = PlayGame();
-        ExitGame();
-    }
-    result = replay_Status(result);
+    if (InitGame())
+        return game_Shutdown(PlayGame());
+    // Nothing was set up past the failing step: nothing to shut down.
+    const int result = replay_Status(1);
     GLogging(LOG_MSG, "main(): returning %d...\n", result);
     return result;
 }

@@ -47,6 +47,11 @@ int PlaceRun(int* lastButton);
 // One hit scan. Returns -2 when no descriptor fired, else the result of the
 // fired descriptor's action (0 stay, 1 place changed, -1 error).
 int PlaceScan(int* lastButton);
-// The clean shutdown the main thread runs on a quit request (window close,
-// SIGINT, SIGTERM, the end of a replay): ExitGame, then exit.
+// The clean shutdown, one for every way out of the game: ExitGame, then the
+// program's exit status (the replay's when one ran) logged and returned.
+// The place "exit" (where the PDA's Exit leads) ends the place loop into it.
+int game_Shutdown(int status);
+// The quit handler (gui_mQuitHandler) that a quit request runs on the main
+// thread (window close, SIGINT, SIGTERM, the end of a replay): the clean
+// shutdown from wherever the game waits, then exit.
 [[noreturn]] void GameQuit();

@@ -413,7 +413,7 @@ static int rp_Poll(InputEvent* ev)
         if (rp_mPos >= rp_mCmds.size()) {
             if (!rp_mEnded) {
                 rp_mEnded = 1;
-                gui_mQuitRequested = 1;  // the end of the file ends the game cleanly
+                gui_RequestQuit();  // the end of the file ends the game cleanly
             }
             return 0;
         }
@@ -471,7 +471,7 @@ static int rp_Poll(InputEvent* ev)
                 rp_Fail(c, "no log line contains '" + c.text + "'");
             break;
         case RP_QUIT:
-            gui_mQuitRequested = 1;
+            gui_RequestQuit();
             return 0;
         }
     }

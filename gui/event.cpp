@@ -36,9 +36,11 @@ int evt_Apply(const InputEvent& ev, int mask)
     }
 }
 
+void gui_RequestQuit() { gui_mQuitRequested = 1; }
+
 // A pending quit runs the engine's handler here, on the main thread; with
-// no handler the request is left for whoever installed the signal handler.
-static void evt_CheckQuit()
+// no handler the request is left pending.
+void gui_CheckQuit()
 {
     if (gui_mQuitRequested && gui_mQuitHandler) {
         gui_mQuitRequested = 0;
@@ -50,8 +52,8 @@ static int evt_Dispatch(const InputEvent& ev, int mask)
 {
     if (ev.type == EVT_QUIT) {
         if (gui_mQuitHandler) {
-            gui_mQuitRequested = 1;
-            evt_CheckQuit();
+            gui_RequestQuit();
+            gui_CheckQuit();
         }
         return 0;
     }
@@ -60,7 +62,7 @@ static int evt_Dispatch(const InputEvent& ev, int mask)
 
 int evt_HandleOne(int mask)
 {
-    evt_CheckQuit();
+    gui_CheckQuit();
     InputEvent ev{};
     if (!evt_mSource || !evt_mSource->poll || !evt_mSource->poll(&ev))
         return 0;
@@ -69,10 +71,10 @@ int evt_HandleOne(int mask)
 
 int evt_WaitOne(int mask, int timeout_ms)
 {
-    evt_CheckQuit();
+    gui_CheckQuit();
     InputEvent ev{};
     if (!evt_mSource || !evt_mSource->wait || !evt_mSource->wait(&ev, timeout_ms)) {
-        evt_CheckQuit();
+        gui_CheckQuit();
         return 0;
     }
     return evt_Dispatch(ev, mask);

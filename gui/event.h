@@ -38,13 +38,18 @@ struct EventSource {
 // replay driver replaces it.
 extern EventSource* evt_mSource;
 
-// Set by a quit event or a SIGINT/SIGTERM handler; the main thread runs the
-// clean shutdown at its next poll.
+// The one way to quit: every request (the window's close button, SIGINT,
+// SIGTERM, the end of a replay) only sets gui_mQuitRequested, and the main
+// thread runs gui_mQuitHandler, the engine's clean shutdown, at its next
+// poll (evt_HandleOne, evt_WaitOne and the waits built on them).
 extern volatile sig_atomic_t gui_mQuitRequested;
-// Run on the main thread by evt_HandleOne/evt_WaitOne for a quit event or a
-// pending gui_mQuitRequested; the engine's handler shuts down and exits.
-// Null by default: a quit request is then dropped and the game goes on.
+// Null by default. Without a handler a quit event is dropped and the game
+// goes on; a pending request stays pending until one is installed.
 extern void (*gui_mQuitHandler)();
+// Leaves a quit request; async-signal-safe.
+void gui_RequestQuit();
+// Runs the handler for a pending request (main thread only).
+void gui_CheckQuit();
 // Nonzero while the display is full screen: the pointer then moves by
 // relative motion. Set by the back end.
 extern int gui_mFullscreen;
