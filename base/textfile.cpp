@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/log.h"
 
@@ -43,4 +44,11 @@ void FreeTextFile(TextFile text)
     for (size_t i = 0; text[i]; i++)
         std::free(text[i]);
     std::free(text);
+}
+
+void text_ChompLine(char* s)
+{
+    size_t n = std::strlen(s);
+    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
+        s[--n] = 0;
 }

@@ -14,3 +14,5 @@ TextFile AllocTextFile(int n);
 void ClearTextFile(TextFile text);
 // Frees every line up to the end marker, then the array.
 void FreeTextFile(TextFile text);
+// Cuts the line end ("\n", "\r\n") off a line read from a file.
+void text_ChompLine(char* s);

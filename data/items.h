@@ -1,10 +1,13 @@
-// Items of the items file and the item lists that place scripts load.
+// The items of the items file: the table read at start-up, the items the
+// player carries and their descriptions. The lists of items that lie in a
+// place are the engine's (engine/itemlist).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "base/textfile.h"
 #include "gui/gfx.h"
-#include "text/textfile.h"
 
 constexpr int ITEM_MAX = 100;
 constexpr const char* ITEM_FILE = "gamedata/items.dat";
@@ -28,13 +31,6 @@ extern Item* aItem[ITEM_MAX + 1];
 
 int ItemInit();
 void ItemReset();
-// names: the path part of a place script's "*" line, item names split at ",".
-Item** ItemLoad(const char* names);
-int ItemDisplay(Item** list);
-// Draws the items of the list that lie in the place, without showing the
-// page; 0 for a missing list, else 1.
-int ItemDraw(Item** list);
-int ItemFreeData(Item** list);
 void ItemFree();
 void ItemGetReset();
 // picture: at least 256 bytes, receives the icon path.
@@ -46,5 +42,7 @@ TextFile ItemGetDesc(int n, char* picture, char* title);
 // a log line. A name or title of 32 characters or more is cut to 31 with a
 // log line naming the item and lineNo. The item's descOffset is left alone.
 int ItemParseHeader(const char* line, Item* item, int lineNo);
-// Resource-registry free function for item lists (type 4).
-void ItemFreeResource(void* list);
+// The item of that name (len characters of name), or null.
+Item* ItemFind(const char* name, size_t len);
+// Frees the state pictures a place's item list cut for the item.
+void ItemDropPictures(Item* item);

@@ -21,8 +21,6 @@ extern const char VersionString[];
 // clears it and has the input wait present the page.
 extern int game_mLabelsChanged;
 
-// The program: command line, banner, InitGame, PlayGame, ExitGame.
-int TarvelMain(int argc, char** argv);
 int InitGame();
 int PlayGame();
 void ExitGame();

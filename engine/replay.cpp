@@ -12,7 +12,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
-#include "data/input.h"
+#include "data/keymap.h"
 #include "engine/flow.h"
 #include "engine/game.h"
 #include "gui/event.h"

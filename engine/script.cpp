@@ -5,8 +5,8 @@
 
 #include "base/log.h"
 #include "data/config.h"
-#include "data/items.h"
 #include "data/pack.h"
+#include "engine/itemlist.h"
 #include "engine/resource.h"
 #include "sound/sound.h"
 #include "video/backanim.h"

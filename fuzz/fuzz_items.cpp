@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "data/items.h"
 #include "engine/flow.h"
+#include "engine/itemlist.h"
 #include "fuzz/fuzz_support.h"
 #include "gui/gfx.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/input.h"
+#include "data/keymap.h"
 #include "gui/mouse.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

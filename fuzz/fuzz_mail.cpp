@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "data/mailstore.h"
 #include "fuzz/fuzz_support.h"
 #include "pda/mailbox.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/log.h"
+#include "data/notestore.h"
 #include "fuzz/fuzz_support.h"
-#include "pda/notebook.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,7 +1,7 @@
 // The load and save screen.
 #pragma once
 
-#include "text/textfile.h"
+#include "base/textfile.h"
 
 constexpr int GAMEIO_MAX_NAMES = 50;
 

@@ -164,19 +164,12 @@ int PDA_CloseEvent();
 int PDA_NextEvent(int g, int* e);
 // The same for a dialogue whose group is exclusive: 0 on Escape.
 int PDA_NextDialogEvent(int g, int* e);
-// Cuts the line end ("\n", "\r\n") off a line read from the PDA's own
-// files (notebook, mail).
-void PDA_ChompLine(char* s);
 
 // ---- Screens ---------------------------------------------------------------
+// (the load and save screen, the mailbox and the notebook have headers of
+// their own: pda/gameio.h, pda/mailbox.h, pda/notebook.h)
 
 void Screen_Settings();                 // pda/settings.cpp
 int ItemList();                         // pda/items.cpp
 int ItemDesc(int n, int items);
 constexpr int PDA_ITEM_BACK = -1;       // ItemDesc: back to the list
-
-// Load (save = 0) and save screen: -1 after "OK", 0 after "Cancel".
-int Screen_GameIO(int save);
-// Mailbox and notebook: return an event of PDA_mMainGroup.
-int MailBox();
-int NoteBook();

@@ -5,6 +5,9 @@
 #include "base/flowdata.h"
 #include "base/log.h"
 #include "data/savegame.h"
+#include "pda/gameio.h"
+#include "pda/mailbox.h"
+#include "pda/notebook.h"
 #include "pda/pda.h"
 #include "video/picture.h"
 
@@ -88,13 +91,6 @@ int PDA_NextDialogEvent(int g, int* e)
         if (*e > 0 && PDA_EventGroup(*e) == g)
             return 1;
     }
-}
-
-void PDA_ChompLine(char* s)
-{
-    size_t n = std::strlen(s);
-    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-        s[--n] = 0;
 }
 
 int PDA2000(const char* request)

@@ -28,8 +28,8 @@
 
 #include "base/log.h"
 #include "data/config.h"
-#include "data/input.h"
 #include "data/items.h"
+#include "data/keymap.h"
 #include "data/pack.h"
 #include "engine/resource.h"
 #include "engine/script.h"

@@ -13,11 +13,11 @@
 
 #include "base/clock.h"
 #include "data/config.h"
+#include "data/mailstore.h"
+#include "data/notestore.h"
 #include "data/savegame.h"
 #include "engine/flow.h"
 #include "engine/game.h"
-#include "pda/mailbox.h"
-#include "pda/notebook.h"
 #include "support/core_support.h"
 #include "support/root_only.h"
 

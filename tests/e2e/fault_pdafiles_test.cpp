@@ -11,10 +11,10 @@
 #include <string>
 
 #include "base/log.h"
+#include "data/mailstore.h"
+#include "data/notestore.h"
 #include "engine_process.h"
 #include "fixture_game.h"
-#include "pda/mailbox.h"
-#include "pda/notebook.h"
 #include "support/core_support.h"
 #include "support/root_only.h"
 #include "text/textfile.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/items.h"
 #include "engine/action.h"
+#include "engine/itemlist.h"
 #include "sound/sound.h"
 #include "support/core_engine.h"
 #include "video/aaf.h"

@@ -4,8 +4,11 @@
 #include <initializer_list>
 
 #include "base/clock.h"
+#include "data/input.h"
 #include "engine/flow.h"
+#include "gui/gui_fixture.h"
 #include "gui/timer.h"
+#include "support/core_support.h"
 
 namespace {
 
@@ -145,6 +148,38 @@ TEST(GameTime, TicksAdvanceBothSlotsAndPendingMergesInOnePoll)
     EXPECT_EQ(CheckGameTimeEvent(), 1);
     EXPECT_EQ(CheckGameTimeEvent(), 0);
     OS_TimerRemoveAll();
+}
+
+// Game time ends the input wait at each tick, so that the place scans again
+// while the player is idle.
+class GameTimeWait : public gui_test::Headless {
+protected:
+    core_test::ScriptedSource source;
+    void SetUp() override
+    {
+        gui_test::Headless::SetUp();
+        source.Install();
+        OS_TimerRemoveAll();
+        ASSERT_GE(InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME), 0);
+        CheckGameTimeEvent();
+    }
+    void TearDown() override
+    {
+        OS_TimerRemoveAll();
+        source.Uninstall();
+        gui_test::Headless::TearDown();
+    }
+};
+
+TEST_F(GameTimeWait, IdleWaitKeepsGameTimeCounting)
+{
+    int16_t before = FlowData[FLOW_GAMETIME];
+    // No event for a while: the wait wakes at each tick, game time counts.
+    for (int i = 0; i < 3; ++i) {
+        source.waits.clear();
+        EXPECT_EQ(CheckInput(), INPUT_TICK);
+    }
+    EXPECT_EQ(int16_t(FlowData[FLOW_GAMETIME] - before), 3);
 }
 
 }  // namespace

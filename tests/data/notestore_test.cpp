@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pda/notebook.h"
+#include "data/notestore.h"
 #include "support/core_support.h"
 
 namespace {
