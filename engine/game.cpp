@@ -130,7 +130,7 @@ int InitGame()
     game_mExited = 0;
 
     game_Step();
-    if (!GUI_Init(Display, DisplayArg))
+    if (!GUI_Init(Display, DisplayArg, Scale))
         return game_Fatal("GFL! Init: Error setting up GFX.\n");
     GLogging(LOG_MSG, "GFL! Init: GUI initialized.\n");
     if (replay_Active())

@@ -10,6 +10,14 @@
 #include "base/log.h"
 #include "engine/game.h"
 #include "engine/replay.h"
+#include "gui/gfx.h"
+#include "gui/sdl/sdl_backend.h"
+#include "sound/sdl/sound_sdl.h"
+#include "sound/sound.h"
+
+// The device back ends this program offers: SDL for the display and the sound.
+static const GuiBackend* const main_kDisplays[] = {&sdl_mGuiBackend, nullptr};
+static const SoundDriver* const main_kSoundDrivers[] = {&sdl_mSoundDriver, nullptr};
 
 static void main_Usage(FILE* f)
 {
@@ -34,6 +42,8 @@ static std::string main_Absolute(const char* path, const char* base)
 
 int main(int argc, char** argv)
 {
+    gui_mBackends = main_kDisplays;
+    sound_mDrivers = main_kSoundDrivers;
     const char* gameDir = nullptr;
     const char* replayFile = nullptr;
     const char* recordFile = nullptr;

@@ -13,6 +13,7 @@
 #include "data/config.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
+#include "gui/nulldisplay.h"
 #include "sound/sound.h"
 #include "video/aaf.h"
 #include "video/backanim.h"
@@ -28,7 +29,7 @@ int FakeStart(WAVFILE*, int) { return 1; }
 void FakeStop(WAVFILE*, int) {}
 
 struct Harness {
-    GfxInfo info{};
+    NullDisplay display;
     GfxImg* image = nullptr;
     std::string path;
     Harness()
@@ -36,10 +37,7 @@ struct Harness {
         InitGLog("");
         clock_UseVirtual(0);
         InitColor(65536);
-        gfx_InitInfo(&info);
-        gfx_mInfo = &info;
-        gfx_mVPage = gfx_AllocNewPage();
-        info.vPage = gfx_mVPage;
+        display.Open(nullptr);
         image = gfx_AllocNewImg(GFX_PAGE_W, GFX_PAGE_H);
         VideoInit(320, 200);
         LoadWave = FakeLoad;

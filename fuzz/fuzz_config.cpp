@@ -15,8 +15,8 @@
 #include "data/config.h"
 #include "fuzz/fuzz_support.h"
 #include "gui/event.h"
+#include "gui/nulldisplay.h"
 #include "pda/pda.h"
-#include "tests/support/headless_display.h"
 #include "tests/text/font_fixture.h"
 #include "text/font.h"
 
@@ -59,13 +59,13 @@ int Poll(InputEvent* ev)
 int Wait(InputEvent* ev, int) { return Poll(ev); }
 
 EventSource fuzz_mSource = {Poll, Wait};
-HeadlessDisplay fuzz_mDisplay;
+NullDisplay fuzz_mDisplay;
 
 void fuzz_SetUpScreen()
 {
     clock_UseVirtual(0);
     InitGLog("");
-    fuzz_mDisplay.Open([](GfxPage*) {});
+    fuzz_mDisplay.Open();
     FixtureFont f{"PDA", 8, {}};
     for (int c = 32; c < 127; c++)
         f.glyphs.push_back({c, 6, std::vector<uint8_t>(8, uint8_t(c == ' ' ? 0 : 0xFC))});

@@ -13,20 +13,15 @@
 #include "engine/itemlist.h"
 #include "fuzz/fuzz_support.h"
 #include "gui/gfx.h"
-
-static void Blit(GfxPage*) {}
+#include "gui/nulldisplay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static GfxInfo info;
+    static NullDisplay display;
     fuzz_InDir back;  // runs inside the fuzzer's own directory
     if (fuzz_EnterScratch("items")) {
         std::filesystem::create_directories("gamedata");
-        gfx_InitInfo(&info);
-        info.vPage = gfx_AllocNewPage();
-        gfx_mInfo = &info;
-        gfx_mVPage = info.vPage;
-        gfx_BlitP = Blit;
+        display.Open();
     }
     fuzz_Write(ITEM_FILE, data, size);
     if (ItemInit()) {

@@ -9,7 +9,6 @@
 #include "base/log.h"
 #include "base/safefile.h"
 #include "gui/mouse.h"
-#include "gui/sdl/sdl_backend.h"
 #include "gui/timer.h"
 
 GfxInfo* gfx_mInfo = nullptr;
@@ -19,6 +18,8 @@ int (*GUI_PollEvent)(int mask) = nullptr;
 void (*mouse_Update)() = nullptr;
 void (*mouse_WaitForUpdate)() = nullptr;
 void (*keyboard_Update)() = nullptr;
+
+const GuiBackend* const* gui_mBackends = nullptr;
 
 static int gfx_mMouseTimerSlot = -1;
 
@@ -48,13 +49,22 @@ void gfx_InitInfo(GfxInfo* info)
 // ---------------------------------------------------------------------------
 // Start-up and shutdown
 
-int GUI_Init(const char* display, const char* argument)
+static const GuiBackend* gfx_FindBackend(const char* name)
 {
-    if (!display || std::strcmp(display, "sdl") != 0) {
+    for (const GuiBackend* const* b = gui_mBackends; name && b && *b; ++b)
+        if (std::strcmp((*b)->name, name) == 0)
+            return *b;
+    return nullptr;
+}
+
+int GUI_Init(const char* display, const char* argument, int scale)
+{
+    const GuiBackend* backend = gfx_FindBackend(display);
+    if (!backend) {
         GLogging(LOG_ERR, "GUI! Unsupported GUI: %s\n", display ? display : "");
         return 0;
     }
-    if (!GUI_Init_sdl(argument ? argument : ""))
+    if (!backend->init(argument ? argument : "", scale))
         return 0;
     gfx_mVPage = gfx_mInfo->vPage;
     gfx_BlitP = gfx_mInfo->blit;

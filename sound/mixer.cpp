@@ -306,3 +306,44 @@ void SoundClose_sdl(WAVFILE* sound)
 }
 
 void SoundFadeOut_sdl() {}
+
+const SoundDriver* const* sound_mDrivers = nullptr;
+
+int SoundInit(int rate, int channels, int format, const char* driver, const char* device)
+{
+    (void)device;  // no meaning for SDL: it picks the default output
+    const SoundDriver* chosen = nullptr;
+    for (const SoundDriver* const* d = sound_mDrivers; driver && !chosen && d && *d; ++d)
+        if (std::strcmp((*d)->name, driver) == 0)
+            chosen = *d;
+    if (!chosen || !chosen->init(rate, channels, format) || !sound_mInfo)
+        return 0;
+    const SoundOps* o = sound_mInfo;
+    SoundExit = o->exit;
+    LoadWave = o->load;
+    CloseWave = o->close;
+    AddSound = o->add;
+    QueueSound = o->queue;
+    PlaySound = o->play;
+    StopSound = o->stop;
+    SoundStatus = o->status;
+    SoundPause = o->pause;
+    SoundContinue = o->resume;
+    SoundFadeOut = o->fadeOut;
+    return 1;
+}
+
+void sound_ClearOps()
+{
+    SoundExit = nullptr;
+    LoadWave = nullptr;
+    CloseWave = nullptr;
+    AddSound = nullptr;
+    QueueSound = nullptr;
+    PlaySound = nullptr;
+    StopSound = nullptr;
+    SoundStatus = nullptr;
+    SoundPause = nullptr;
+    SoundContinue = nullptr;
+    SoundFadeOut = nullptr;
+}

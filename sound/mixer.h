@@ -75,3 +75,6 @@ struct SoundOps {
 
 // The open driver's table; null while no driver is open.
 extern const SoundOps* sound_mInfo;
+// Empties the sound operations of sound.h: the driver's exit calls it, as
+// sound is off from then on.
+void sound_ClearOps();

@@ -22,7 +22,8 @@ struct WAVFILE {
     uint8_t* data;
 };
 
-// Filled by SoundInit; empty (null) while sound is off.
+// Filled by SoundInit; empty (null) while sound is off, so also again after
+// SoundExit.
 extern void (*SoundExit)();
 extern WAVFILE* (*LoadWave)(const char* path);
 extern void (*CloseWave)(WAVFILE* sound);
@@ -35,4 +36,19 @@ extern void (*SoundPause)();
 extern void (*SoundContinue)();
 extern void (*SoundFadeOut)();
 
+// A sound driver: the name the setting "SoundDriver" gives it, and its
+// start, which opens the output stream and sets the mixer's operation
+// table (sound/mixer.h).
+struct SoundDriver {
+    const char* name;
+    int (*init)(int rate, int channels, int format);
+};
+// The drivers the program offers, ended by a null pointer; none until the
+// program sets them (the SDL driver, sound/sdl, is the one there is).
+extern const SoundDriver* const* sound_mDrivers;
+
+// Starts the driver named driver (compared exactly) and fills the sound
+// operations from its table; 0 without a log line when there is no such
+// driver, 0 after the driver's log line when it fails. The device has no
+// meaning for the SDL driver.
 int SoundInit(int rate, int channels, int format, const char* driver, const char* device);

@@ -21,6 +21,7 @@
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "gui/nulldisplay.h"
 #include "tools/aaf_jpeg.h"
 #include "tools/image_io.h"
 #include "tools/kit.h"
@@ -746,32 +747,16 @@ int kit_AafInfo(int argc, char** argv)
 // ---------------------------------------------------------------------------
 // Decoding with the engine: a display without a window on the virtual clock
 
-struct KitDisplay {
-    GfxInfo info{};
-    GfxPage* page = nullptr;
+struct KitDisplay : NullDisplay {
     bool Open()
     {
         clock_UseVirtual(0);
         InitColor(65536);
-        gfx_InitInfo(&info);
-        gfx_mInfo = &info;
-        page = gfx_AllocNewPage();
-        if (!page)
-            return false;
-        gfx_ClearCP(0, page);
-        info.vPage = page;
-        gfx_mVPage = page;
-        mouse_mInfo = nullptr;  // no button is ever down
-        evt_mSource = nullptr;
-        return true;
+        evt_mSource = nullptr;  // no button is ever down
+        NullDisplay::Open();
+        return page != nullptr;
     }
-    ~KitDisplay()
-    {
-        gfx_BlitP = nullptr;
-        gfx_mVPage = nullptr;
-        gfx_mInfo = nullptr;
-        gfx_FreePage(page);
-    }
+    ~KitDisplay() { Close(); }
 };
 
 struct KitFramesRun {

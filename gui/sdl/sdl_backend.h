@@ -7,8 +7,14 @@
 // Window flags of the last gfx_Init_sdl (0, or desktop full screen).
 extern uint32_t sdl_flags;
 
-int GUI_Init_sdl(const char* argument);
-int gfx_Init_sdl(const char* argument);
+#include "gui/gfx.h"
+
+// The SDL back end as the program offers it, under the name "sdl".
+extern const GuiBackend sdl_mGuiBackend;
+
+// scale: the window scale wanted (0 automatic, 1 to 4; see sdl_ChooseScale).
+int GUI_Init_sdl(const char* argument, int scale);
+int gfx_Init_sdl(const char* argument, int scale);
 void gfx_Exit_sdl();
 void gfx_Blit_sdl(uint16_t* page);
 int PollEvent_sdl(int mask);

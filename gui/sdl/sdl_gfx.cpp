@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "base/log.h"
-#include "data/config.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
@@ -18,6 +17,7 @@
 #include "gui/sdl/sdl_events.h"
 
 uint32_t sdl_flags = 0;
+const GuiBackend sdl_mGuiBackend = {"sdl", GUI_Init_sdl};
 
 static SDL_Window* sdl_mWindow = nullptr;
 static SDL_Renderer* sdl_mRenderer = nullptr;
@@ -55,7 +55,7 @@ static void sdl_DestroyWindow()
     sdl_mWindow = nullptr;
 }
 
-static int sdl_OpenWindow()
+static int sdl_OpenWindow(int scale)
 {
     SDL_Rect desk{0, 0, GFX_SCREEN_W, GFX_SCREEN_H};
     if (SDL_GetDisplayUsableBounds(0, &desk) != 0) {
@@ -65,7 +65,7 @@ static int sdl_OpenWindow()
             desk.h = mode.h;
         }
     }
-    sdl_mScale = sdl_ChooseScale(Scale, desk.w, desk.h);
+    sdl_mScale = sdl_ChooseScale(scale, desk.w, desk.h);
     sdl_mWindow = SDL_CreateWindow("tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W * sdl_mScale,
                                    GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_RESIZABLE);
     if (sdl_mWindow) {
@@ -95,7 +95,7 @@ static int sdl_OpenWindow()
     return 1;
 }
 
-int gfx_Init_sdl(const char* argument)
+int gfx_Init_sdl(const char* argument, int scale)
 {
     const bool full = argument && std::strcmp(argument, "full") == 0;
     sdl_flags = full ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
@@ -112,7 +112,7 @@ int gfx_Init_sdl(const char* argument)
         std::atexit(SDL_Quit);
         quitRegistered = true;
     }
-    if (!sdl_OpenWindow()) {
+    if (!sdl_OpenWindow(scale)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 0;
     }
@@ -171,9 +171,9 @@ void gfx_Exit_sdl()
     gui_mFullscreen = 0;
 }
 
-int GUI_Init_sdl(const char* argument)
+int GUI_Init_sdl(const char* argument, int scale)
 {
-    if (!gfx_Init_sdl(argument))
+    if (!gfx_Init_sdl(argument, scale))
         return 0;
     if (!mouse_Init_sdl(0, 0, gfx_mInfo->realXSize, gfx_mInfo->realYSize))
         return 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "base/clock.h"
 #include "data/input.h"
@@ -8,42 +9,28 @@
 #include "gui/mouse.h"
 #include "gui/timer.h"
 #include "support/core_support.h"
+#include "support/test_ticks.h"
 
 using namespace core_test;
 
 namespace {
-
-// Ticks of the timer, counted and taken the way game time does.
-uint16_t gTicks = 0;
-void CountTick(int) { ++gTicks; }
-int TakeTick()
-{
-    if (!gTicks)
-        return 0;
-    gTicks = 0;
-    return 1;
-}
 
 // The wait: it sleeps until the next deadline instead of spinning, and a
 // tick ends it.
 class InputWait : public gui_test::Headless {
 protected:
     ScriptedSource source;
-    int slot = -1;
+    std::optional<TestTicks> ticks;
     void SetUp() override
     {
         gui_test::Headless::SetUp();
         source.Install();
-        OS_InitTimer();
-        slot = OS_TimerAdd(CountTick);
-        ASSERT_GE(slot, 0);
-        input_mTick = TakeTick;
-        gTicks = 0;
+        ticks.emplace();
+        ASSERT_GE(ticks->slot, 0);
     }
     void TearDown() override
     {
-        input_mTick = nullptr;
-        OS_TimerRemove(slot);
+        ticks.reset();
         source.Uninstall();
         gui_test::Headless::TearDown();
     }

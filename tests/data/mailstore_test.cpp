@@ -52,46 +52,6 @@ TEST_F(MailFileTest, DeliveredMailsAreAppendedAndListedOldestFirst)
     FreeTextFile(list);
 }
 
-// A mail file as "mail_file" delivers it: loaded (long lines arrive in
-// pieces), first line the header. Each line reaches "sysmail.tmp" byte for
-// byte; only a last line without a line end gets one, so that the next
-// mail's header starts its own line.
-TEST_F(MailFileTest, DeliveredLinesAreStoredByteForByte)
-{
-    const std::string q300(300, 'q'), q255(255, 'q'), q254(254, 'q');
-    struct {
-        const char* name;
-        std::string file;
-        std::string stored;  // after "[MBENTRY] "
-    } cases[] = {
-        {"300-character line", "a|s\n" + q300 + "\nend\n", "a|s\n" + q300 + "\nend\n"},
-        {"255-character line", "a|s\n" + q255 + "\n", "a|s\n" + q255 + "\n"},
-        {"254-character line", "a|s\n" + q254 + "\n", "a|s\n" + q254 + "\n"},
-        {"300-character header", "a|" + q300 + "\nbody\n", "a|" + q300 + "\nbody\n"},
-        {"blank lines kept", "a|s\n\n\nx\n\n", "a|s\n\n\nx\n\n"},
-        {"CR LF kept", "a|s\r\nx\r\n", "a|s\r\nx\r\n"},
-        {"last line without line end", "a|s\nlast", "a|s\nlast\n"},
-        {"long last line without line end", "a|s\n" + q300, "a|s\n" + q300 + "\n"},
-        {"header alone without line end", "a|s", "a|s\n"},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::remove("sysmail.tmp");
-        WriteFile("mail.txt", c.file);
-        for (int k = 0; k < 2; k++) {
-            TextFile t = LoadTextFile("mail.txt");
-            ASSERT_NE(t, nullptr);
-            EXPECT_EQ(MailBox_SysMail(t + 1, t[0]), 1);
-            FreeTextFile(t);
-        }
-        EXPECT_EQ(ReadFile("sysmail.tmp"), "[MBENTRY] " + c.stored + "[MBENTRY] " + c.stored);
-        int n = 0;
-        TextFile list = MailBox_GetSysList(&n);
-        EXPECT_EQ(n, 2);
-        FreeTextFile(list);
-    }
-}
-
 TEST_F(MailFileTest, MissingFileGivesAnEmptyList)
 {
     int n = 5;

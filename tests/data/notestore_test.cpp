@@ -93,8 +93,7 @@ TEST_F(NoteBookFile, AddingToAMissingNotebookCreatesIt)
     // Lines from a text file keep their line ends, and its blank lines at
     // the end are lines of the note; only empty lines (the editor's unused
     // ones) at the end go.
-    WriteFile("note.txt", "Arrived at dusk.\nFind the tower.\n\n\n");
-    TextFile file = LoadTextFile("note.txt");
+    TextFile file = Lines({"Arrived at dusk.\n", "Find the tower.\n", "\n", "\n"});  // as a text file loads
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(NoteBook_SaveEntry(-1, file), 1);
     FreeTextFile(file);

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/flowdata.h"
+#include "base/place.h"
 #include "data/config.h"
 #include "data/mailstore.h"
 #include "data/notestore.h"
 #include "data/savegame.h"
-#include "engine/flow.h"
-#include "engine/game.h"
 #include "support/core_support.h"
 #include "support/root_only.h"
 

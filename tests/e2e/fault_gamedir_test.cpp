@@ -19,10 +19,10 @@
 #include "engine/game.h"
 #include "fixture_game.h"
 #include "gui/gfx.h"
+#include "gui/nulldisplay.h"
 #include "pda/mailbox.h"
 #include "save_demo.h"
 #include "support/core_support.h"
-#include "support/headless_display.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ int SendMail()
 
 int Screenshot()
 {
-    HeadlessDisplay d;
+    NullDisplay d;
     d.Open(nullptr);
     int r = gfx_WriteScreenBMP("tarvel0001.bmp");
     d.Close();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/mailstore.h"
 #include "engine/action.h"
 #include "engine/itemlist.h"
 #include "sound/sound.h"
@@ -34,6 +35,42 @@ TEST_F(Actions, TwoReturnsComeBackToTheStart)
     EXPECT_EQ(DoAction("return_place", "ignored"), 1);
     EXPECT_STREQ(CurrentPlace, "b.plc");
     EXPECT_STREQ(PreviousPlace, "a.plc");
+}
+
+// A mail file as "mail_file" delivers it: loaded (long lines arrive in
+// pieces), first line the header. Each line reaches "sysmail.tmp" byte for
+// byte; only a last line without a line end gets one, so that the next
+// mail's header starts its own line.
+TEST_F(Actions, MailFileStoresItsLinesByteForByte)
+{
+    const std::string q300(300, 'q'), q255(255, 'q'), q254(254, 'q');
+    struct {
+        const char* name;
+        std::string file;
+        std::string stored;  // after "[MBENTRY] "
+    } cases[] = {
+        {"300-character line", "a|s\n" + q300 + "\nend\n", "a|s\n" + q300 + "\nend\n"},
+        {"255-character line", "a|s\n" + q255 + "\n", "a|s\n" + q255 + "\n"},
+        {"254-character line", "a|s\n" + q254 + "\n", "a|s\n" + q254 + "\n"},
+        {"300-character header", "a|" + q300 + "\nbody\n", "a|" + q300 + "\nbody\n"},
+        {"blank lines kept", "a|s\n\n\nx\n\n", "a|s\n\n\nx\n\n"},
+        {"CR LF kept", "a|s\r\nx\r\n", "a|s\r\nx\r\n"},
+        {"last line without line end", "a|s\nlast", "a|s\nlast\n"},
+        {"long last line without line end", "a|s\n" + q300, "a|s\n" + q300 + "\n"},
+        {"header alone without line end", "a|s", "a|s\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove("sysmail.tmp");
+        WriteFile("mail.txt", c.file);
+        for (int k = 0; k < 2; k++)
+            EXPECT_EQ(DoAction("mail_file", "mail.txt"), 0);
+        EXPECT_EQ(ReadFile("sysmail.tmp"), "[MBENTRY] " + c.stored + "[MBENTRY] " + c.stored);
+        int n = 0;
+        TextFile list = MailBox_GetSysList(&n);
+        EXPECT_EQ(n, 2);
+        FreeTextFile(list);
+    }
 }
 
 TEST_F(Actions, ResultsOfTheSimpleVerbs)

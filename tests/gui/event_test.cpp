@@ -3,68 +3,13 @@
 #include <deque>
 #include <vector>
 
+#include "event_fixture.h"
 #include "gui/event.h"
-#include "gui/sdl/sdl_backend.h"
-#include "gui_fixture.h"
 
 using gui_test::Headless;
+using namespace event_test;
 
 namespace {
-
-// A scripted event source: poll and wait hand out queued events.
-std::deque<InputEvent> queue;
-std::vector<int> waitTimeouts;
-int polls = 0;
-
-int FakePoll(InputEvent* ev)
-{
-    ++polls;
-    if (queue.empty())
-        return 0;
-    *ev = queue.front();
-    queue.pop_front();
-    return 1;
-}
-
-int FakeWait(InputEvent* ev, int timeout_ms)
-{
-    waitTimeouts.push_back(timeout_ms);
-    if (queue.empty())
-        return 0;
-    *ev = queue.front();
-    queue.pop_front();
-    return 1;
-}
-
-EventSource fake = {FakePoll, FakeWait};
-int quits = 0;
-void CountQuit() { ++quits; }
-
-InputEvent Ev(int type, int code = 0, int x = 0, int y = 0, int button = 0) { return InputEvent{type, code, x, y, button}; }
-
-class Events : public Headless {
-protected:
-    EventSource* savedSource = nullptr;
-    void SetUp() override
-    {
-        Headless::SetUp();
-        savedSource = evt_mSource;
-        evt_mSource = &fake;
-        queue.clear();
-        waitTimeouts.clear();
-        polls = 0;
-        quits = 0;
-        gui_mQuitHandler = nullptr;
-        gui_mQuitRequested = 0;
-    }
-    void TearDown() override
-    {
-        evt_mSource = savedSource;
-        gui_mQuitHandler = nullptr;
-        gui_mQuitRequested = 0;
-        Headless::TearDown();
-    }
-};
 
 struct ApplyCase {
     const char* name;
@@ -180,30 +125,6 @@ TEST_F(Events, SignalRequestIsServedAtTheNextPoll)
     gui_mQuitRequested = 1;
     evt_WaitOne(3, 5);
     EXPECT_EQ(quits, 2);
-}
-
-TEST_F(Events, WaitForUpdateSleepsUntilAMouseEvent)
-{
-    queue = {Ev(EVT_KEYDOWN, 30), Ev(EVT_OTHER), Ev(EVT_MOTION_ABS, 0, 50, 60), Ev(EVT_KEYDOWN, 31)};
-    mouse_waitforupdate_sdl();
-    EXPECT_EQ(mouse_GetX(), 50);
-    EXPECT_EQ(queue.size(), 1u);  // stopped right after the mouse event
-    EXPECT_EQ(polls, 0);
-    ASSERT_EQ(waitTimeouts.size(), 3u);
-    for (int t : waitTimeouts) {
-        EXPECT_GE(t, 0);
-        EXPECT_LE(t, 250);  // finite, so a pending quit is seen soon
-    }
-}
-
-TEST_F(Events, UpdateHandlesOnePendingEvent)
-{
-    queue = {Ev(EVT_BUTTONDOWN, 0, 0, 0, 1), Ev(EVT_KEYDOWN, 30)};
-    mouse_update_sdl();
-    EXPECT_EQ(mouse_GetB(), 1);
-    keyboard_update_sdl();
-    EXPECT_EQ(keyboard_GetState(30), 1);
-    EXPECT_EQ(PollEvent_sdl(3), 0);
 }
 
 }  // namespace

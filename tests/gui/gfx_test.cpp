@@ -289,15 +289,40 @@ TEST_F(Gfx, GeometryGetters)
     EXPECT_EQ(gfx_GetColors(), 65536);
 }
 
-TEST_F(Gfx, OnlyTheSdlDisplayIsSupported)
+// A back end under the name "sdl" that records how it was started and
+// fails, so that nothing of it is copied.
+std::string gStartedWith;
+int gStartScale = -1;
+int RecordingStart(const char* argument, int scale)
 {
+    gStartedWith = argument;
+    gStartScale = scale;
+    return 0;
+}
+const GuiBackend gRecording = {"sdl", RecordingStart};
+const GuiBackend* const gBackends[] = {&gRecording, nullptr};
+
+TEST_F(Gfx, OnlyAnOfferedBackEndOfTheExactNameStarts)
+{
+    const GuiBackend* const* before = gui_mBackends;
+    gui_mBackends = gBackends;
     const char* names[] = {"SDL", "svga", "sdl ", ""};
     for (const char* n : names) {
         gui_test::Log().clear();
-        EXPECT_EQ(GUI_Init(n, "auto"), 0) << n;
+        EXPECT_EQ(GUI_Init(n, "auto", 0), 0) << n;
         EXPECT_TRUE(gui_test::Logged(std::string("GUI! Unsupported GUI: ") + n + "\n")) << n;
     }
-    EXPECT_EQ(GUI_Init(nullptr, nullptr), 0);
+    EXPECT_EQ(GUI_Init(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(gStartScale, -1);
+    gui_test::Log().clear();
+    EXPECT_EQ(GUI_Init("sdl", "full", 3), 0);
+    EXPECT_FALSE(gui_test::Logged("Unsupported GUI"));
+    EXPECT_EQ(gStartedWith, "full");
+    EXPECT_EQ(gStartScale, 3);
+    gui_mBackends = nullptr;
+    EXPECT_EQ(GUI_Init("sdl", "auto", 0), 0);
+    EXPECT_TRUE(gui_test::Logged("GUI! Unsupported GUI: sdl\n"));
+    gui_mBackends = before;
 }
 
 }  // namespace

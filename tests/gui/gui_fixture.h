@@ -11,7 +11,7 @@
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
-#include "support/headless_display.h"
+#include "gui/nulldisplay.h"
 
 namespace gui_test {
 
@@ -46,7 +46,7 @@ inline void RecordingBlit(GfxPage* page)
     Shown().assign(page, page + GFX_PAGE_W * GFX_PAGE_H);
 }
 
-class Headless : public ::testing::Test, public HeadlessDisplay {
+class Headless : public ::testing::Test, public NullDisplay {
 protected:
     void SetUp() override
     {

@@ -5,9 +5,10 @@
 
 #include <cstring>
 
-#include "engine/flow.h"
+#include "base/flowdata.h"
 #include "gui/timer.h"
 #include "pda_fixture.h"
+#include "support/test_ticks.h"
 #include "text/font.h"
 
 namespace {
@@ -108,11 +109,10 @@ TEST_F(EventTest, ClicksKeysAndTicks)
     EXPECT_LT(high, 0);
     EXPECT_EQ(PDA_GetEvent(), PDA_EVENT_KEY);
     // A game-time tick while waiting.
-    OS_TimerRemoveAll();
-    InitGameTime(0xfff0, 0xfff1);
-    EXPECT_EQ(PDA_GetEvent(), PDA_EVENT_TICK);
-    OS_TimerRemoveAll();
-    CheckGameTimeEvent();
+    {
+        core_test::TestTicks ticks;
+        EXPECT_EQ(PDA_GetEvent(), PDA_EVENT_TICK);
+    }
 }
 
 TEST_F(EventTest, PendingRedrawIsDoneBeforeWaiting)

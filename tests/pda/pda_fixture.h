@@ -1,4 +1,4 @@
-// A headless PDA: the engine fixture (page, mouse, scripted input on the
+// A headless PDA: the screen fixture (page, mouse, scripted input on the
 // virtual clock, scratch directory) with a font of known glyph widths, a key
 // map that gives every key number its own character, and a widget table
 // that is emptied after each test.
@@ -13,7 +13,7 @@
 #include "data/input.h"
 #include "gui/mouse.h"
 #include "pda/pda.h"
-#include "support/core_engine.h"
+#include "support/core_screen.h"
 #include "support/core_support.h"
 
 namespace pda_test {
@@ -34,11 +34,11 @@ inline FixtureFont Font()
 constexpr int FONT_H = 8;
 constexpr int CHAR_W = 6;
 
-class Pda : public core_test::Engine {
+class Pda : public core_test::Screen {
 protected:
     void SetUp() override
     {
-        core_test::Engine::SetUp();
+        core_test::Screen::SetUp();
         FreeFonts();
         std::vector<uint8_t> b = fixture_BuildZfon({Font()});
         ASSERT_EQ(font_LoadMemory(b.data(), b.size(), "pda"), 1);
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         Reset();
-        core_test::Engine::TearDown();
+        core_test::Screen::TearDown();
     }
     static void Reset()
     {

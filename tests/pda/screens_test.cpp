@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/flowdata.h"
 #include "data/config.h"
 #include "data/items.h"
-#include "engine/flow.h"
 #include "pda_fixture.h"
 #include "support/core_support.h"
 #include "text/font.h"
@@ -128,77 +128,6 @@ TEST_F(ScreenTest, ASmallerMaskFallsBackToo)
     Run();
     EXPECT_EQ(FlowData[FLOW_PDA], 2);
     EXPECT_TRUE(log.Has("PDA! Mask picture 320x240 does not match the PDA picture 640x480"));
-}
-
-// The place's idle work goes on while the PDA waits (the hover label of the
-// hot spot that opened it, a running background animation) but paints
-// neither over the PDA nor, through the saved background, over the place
-// after the PDA has closed.
-namespace underneath {
-constexpr B16 BACKGROUND = 0xF81F;
-int waits = 0;
-bool wiped = false;
-core_test::ScriptedSource* events = nullptr;
-B16 page_At(int x, int y) { return gfx_mVPage[size_t(y) * GFX_PAGE_W + size_t(x)]; }
-void OnWait()
-{
-    // The PDA picture covers (300, 200) as long as it is open.
-    if (page_At(300, 200) == BACKGROUND)
-        wiped = true;
-    if (++waits == 12)  // well past a few animation frames: close it
-        events->Click(ButtonX(4), BUTTON_Y, 4);
-}
-} // namespace underneath
-
-TEST_F(ScreenTest, ThePlaceUnderneathPaintsNeitherOverThePdaNorWithIt)
-{
-    using namespace underneath;
-    game_RegisterIdle();
-    std::fill(page, page + size_t(GFX_PAGE_W) * GFX_PAGE_H, BACKGROUND);
-    std::fill(sbuffer->pixels, sbuffer->pixels + size_t(GFX_PAGE_W) * GFX_PAGE_H, BACKGROUND);
-    // The hot spot that opened the PDA, with its label, under the click.
-    Place("p.plc", "0:0:100:100:400:300:4:PDA2000:menu:0:0:Open the PDA:1::\n");
-    xpos = 250, ypos = 200;
-    // A looping 2 x 2 animation at (600, 10), 10 frames a second.
-    std::string aaf = "ZAAF1234";
-    auto frame = [&aaf](int id, const std::vector<uint8_t>& payload) {
-        const uint8_t head[8] = {uint8_t(id), uint8_t(id >> 8), 0, 0, uint8_t(payload.size()), 0, 0, 0};
-        aaf.append(reinterpret_cast<const char*>(head), 8);
-        aaf.append(payload.begin(), payload.end());
-    };
-    frame(10, {2, 0, 2, 0, 88, 2, 10, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    frame(15, {});
-    frame(27, std::vector<uint8_t>(8, 0x11));
-    frame(27, std::vector<uint8_t>(8, 0x22));
-    frame(0, {});
-    WriteFile("anim.aaf", aaf);
-    EnableBackAnims = 1;
-    BackAnim* anim = LoadBackAnim("anim.aaf");
-    ASSERT_NE(anim, nullptr);
-    ASSERT_EQ(StartBackAnim(anim, 1), 1);
-    const uint32_t copies = BackAnim_Copies();
-
-    waits = 0;
-    wiped = false;
-    events = &source;
-    source.onWait = OnWait;
-    Run();
-    source.onWait = nullptr;
-    CloseBackAnim(anim);
-
-    EXPECT_GE(waits, 12);
-    EXPECT_FALSE(wiped) << "a frame or a label was copied over the open PDA";
-    EXPECT_EQ(BackAnim_Copies(), copies);
-    EXPECT_EQ(FlowData[FLOW_PDA], 2);
-    // Closed: the place as it was, in the page and in its saved background,
-    // with the animation's latest frame; the hot spot is where it was.
-    EXPECT_EQ(page_At(300, 200), BACKGROUND);
-    EXPECT_EQ(sbuffer->pixels[size_t(200) * GFX_PAGE_W + 300], BACKGROUND);
-    EXPECT_NE(page_At(600, 10), BACKGROUND);
-    EXPECT_EQ(PoppedEntry, nullptr);
-    EXPECT_EQ(xpos, 250);
-    EXPECT_EQ(ypos, 200);
-    EXPECT_EQ(input_Covered(), 0);
 }
 
 TEST_F(ScreenTest, AMaskButtonClosesThePda)

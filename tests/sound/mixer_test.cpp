@@ -315,14 +315,65 @@ TEST_F(MixerTest, ClosingTheSoloSound)
     EXPECT_EQ(Level(), 0x80);
 }
 
+// A driver under the name "sdl" made of the mixer's own operations, with an
+// exit that closes it the way a driver does.
+int gStarts = 0;
+void StandInExit()
+{
+    sound_mInfo = nullptr;
+    sound_ClearOps();
+}
+constexpr SoundOps kStandInOps = {
+    StandInExit,   SoundLoad_sdl,   SoundClose_sdl,   SoundAdd_sdl,      SoundQueue_sdl,   SoundPlay_sdl,
+    SoundStop_sdl, SoundStatus_sdl, SoundFadeOut_sdl, SoundFadeOut_sdl, SoundFadeOut_sdl,
+};
+int StandInInit(int rate, int channels, int format)
+{
+    ++gStarts;
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(format, 8);
+    sound_mInfo = &kStandInOps;
+    return 1;
+}
+const SoundDriver kStandIn = {"sdl", StandInInit};
+const SoundDriver* const kStandInDrivers[] = {&kStandIn, nullptr};
+
 TEST_F(MixerTest, SoundInitRefusesOtherDrivers)
 {
+    const SoundDriver* const* before = sound_mDrivers;
+    sound_mDrivers = kStandInDrivers;
+    gStarts = 0;
     EXPECT_EQ(SoundInit(22050, 2, 8, "oss", "/dev/dsp"), 0);
     EXPECT_EQ(SoundInit(22050, 2, 8, "SDL", ""), 0);
     EXPECT_EQ(SoundInit(22050, 2, 8, nullptr, nullptr), 0);
     EXPECT_EQ(LogCapture::text, "");
+    EXPECT_EQ(gStarts, 0);
     EXPECT_EQ(AddSound, nullptr);
     EXPECT_EQ(sound_mInfo, nullptr);
+    sound_mDrivers = before;
+}
+
+// The operations are the driver's while it is open and empty again after
+// SoundExit, as sound is then off.
+TEST_F(MixerTest, SoundInitFillsTheOperationsAndExitEmptiesThem)
+{
+    const SoundDriver* const* before = sound_mDrivers;
+    sound_mDrivers = kStandInDrivers;
+    gStarts = 0;
+    ASSERT_EQ(SoundInit(22050, 2, 8, "sdl", ""), 1);
+    EXPECT_EQ(gStarts, 1);
+    EXPECT_EQ(AddSound, SoundAdd_sdl);
+    EXPECT_EQ(QueueSound, SoundQueue_sdl);
+    EXPECT_EQ(StopSound, SoundStop_sdl);
+    ASSERT_NE(SoundExit, nullptr);
+    SoundExit();
+    for (bool empty : {SoundExit == nullptr, LoadWave == nullptr, CloseWave == nullptr, AddSound == nullptr,
+                       QueueSound == nullptr, PlaySound == nullptr, StopSound == nullptr, SoundStatus == nullptr,
+                       SoundPause == nullptr, SoundContinue == nullptr, SoundFadeOut == nullptr})
+        EXPECT_TRUE(empty);
+    EXPECT_EQ(sound_mInfo, nullptr);
+    sound_mDrivers = before;
 }
 
 }  // namespace

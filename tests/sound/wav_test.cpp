@@ -6,7 +6,6 @@
 #include <string>
 
 #include "sound/mixer.h"
-#include "sound/sound_sdl.h"
 #include "sound/wav.h"
 #include "wav_files.h"
 
@@ -284,42 +283,6 @@ TEST_F(WavTest, PlainConversionChannelsAndRates)
         EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.want);
         std::free(out);
     }
-}
-
-// SDL's converter resamples with its own filter: the values are not the
-// plain converter's, but the length doubles and a steady level stays put.
-TEST_F(WavTest, SdlConversion16BitMono11025)
-{
-    std::string src;
-    for (int i = 0; i < 2000; i++)
-        PutLe(src, uint32_t(uint16_t(16384)), 2);
-    uint8_t* out = nullptr;
-    uint32_t n = 0;
-    ASSERT_TRUE(SoundConvert_sdl({11025, 1, 16}, reinterpret_cast<const uint8_t*>(src.data()),
-                                 uint32_t(src.size()), wav_mTarget, &out, &n));
-    EXPECT_NEAR(double(n), 2000.0 * 2 * 2, 2000.0 * 4 * 0.02);
-    EXPECT_EQ(n % 2, 0u);
-    int steady = 0;
-    for (uint32_t i = n / 4; i < 3 * n / 4; i++)
-        steady += (out[i] >= 190 && out[i] <= 194);
-    EXPECT_EQ(steady, int(3 * n / 4 - n / 4));
-    std::free(out);
-
-    // And through the loader, as the driver installs it.
-    wav_mConvert = SoundConvert_sdl;
-    WavSpec spec;
-    spec.channels = 1;
-    spec.bits = 16;
-    spec.rate = 11025;
-    const std::string path = dir.Write("sdl.wav", MakeWav(spec, src));
-    WAVFILE* w = WaveLoad(path.c_str());
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->channels, 2);
-    EXPECT_EQ(w->sampleRate, 22050u);
-    EXPECT_EQ(w->bitsPerSample, 8);
-    EXPECT_NEAR(double(w->size), 8000.0, 160.0);
-    EXPECT_NEAR(w->data[w->size / 2], 192, 2);
-    WaveClose(w);
 }
 
 // A tiny rate blows up on resampling: refused before anything is allocated.

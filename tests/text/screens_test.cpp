@@ -9,7 +9,7 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "data/config.h"
-#include "engine/game.h"
+#include "base/place.h"
 #include "font_fixture.h"
 #include "gui/event.h"
 #include "gui/gfx.h"

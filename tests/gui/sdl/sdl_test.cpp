@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/log.h"
-#include "data/config.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
@@ -178,20 +177,23 @@ TEST(SdlScale, LargestWholeScaleThatFitsOrTheConfiguredOne)
         EXPECT_EQ(sdl_ChooseScale(c.configured, c.w, c.h), c.want) << c.configured << " " << c.w << "x" << c.h;
 }
 
+const GuiBackend* const kBackends[] = {&sdl_mGuiBackend, nullptr};
+
 class SdlWindow : public ::testing::Test {
 protected:
+    int scale = 1;  // the window scale asked for
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         logLines.clear();
         GLogHook = Hook;
         OS_TimerRemoveAll();
-        Scale = 1;
+        gui_mBackends = kBackends;
     }
     void TearDown() override
     {
-        Scale = 0;
         GUI_Exit();
+        gui_mBackends = nullptr;
         GLogHook = nullptr;
         gui_mQuitHandler = nullptr;
         OS_TimerRemoveAll();
@@ -200,7 +202,7 @@ protected:
 
 TEST_F(SdlWindow, OpensShowsTheScrolledWindowAndCloses)
 {
-    ASSERT_EQ(GUI_Init("sdl", "auto"), 1);
+    ASSERT_EQ(GUI_Init("sdl", "auto", scale), 1);
     EXPECT_TRUE(Logged("GUI! SDL(GFX): 640x480x65536 (2 byte) Page = 614400 bytes, fullscreen: No\n"));
     ASSERT_NE(gfx_mVPage, nullptr);
     ASSERT_NE(gfx_BlitP, nullptr);
@@ -247,7 +249,7 @@ TEST_F(SdlWindow, OpensShowsTheScrolledWindowAndCloses)
 
 TEST_F(SdlWindow, FullOpensDesktopFullScreenAndAltEnterToggles)
 {
-    ASSERT_EQ(GUI_Init("sdl", "full"), 1);
+    ASSERT_EQ(GUI_Init("sdl", "full", scale), 1);
     EXPECT_TRUE(Logged("fullscreen: Yes\n"));
     EXPECT_EQ(gui_mFullscreen, 1);
     sdl_ToggleFullscreen();
@@ -259,8 +261,8 @@ TEST_F(SdlWindow, FullOpensDesktopFullScreenAndAltEnterToggles)
 
 TEST_F(SdlWindow, ConfiguredScaleSizesTheWindow)
 {
-    Scale = 2;
-    ASSERT_EQ(GUI_Init("sdl", "auto"), 1);
+    scale = 2;
+    ASSERT_EQ(GUI_Init("sdl", "auto", scale), 1);
     EXPECT_EQ(sdl_CurrentScale(), 2);
     int w = 0, h = 0;
     SDL_GetWindowSize(sdl_GetWindow(), &w, &h);
@@ -271,14 +273,14 @@ TEST_F(SdlWindow, ConfiguredScaleSizesTheWindow)
 
 TEST_F(SdlWindow, OnlyFullExactlyMeansFullScreen)
 {
-    ASSERT_EQ(GUI_Init("sdl", "Full"), 1);
+    ASSERT_EQ(GUI_Init("sdl", "Full", scale), 1);
     EXPECT_TRUE(Logged("fullscreen: No\n"));
     EXPECT_EQ(gui_mFullscreen, 0);
 }
 
 TEST_F(SdlWindow, EventsReachTheStateThroughThePoll)
 {
-    ASSERT_EQ(GUI_Init("sdl", "auto"), 1);
+    ASSERT_EQ(GUI_Init("sdl", "auto", scale), 1);
     EXPECT_EQ(PushAndPoll(Key(SDL_KEYDOWN, SDL_SCANCODE_A), 1), 0);  // a key event answers mask 2 only
     EXPECT_EQ(keyboard_GetState(30), 1);
     EXPECT_EQ(PushAndPoll(Key(SDL_KEYUP, SDL_SCANCODE_A), 2), 2);
@@ -311,7 +313,7 @@ TEST_F(SdlWindow, PrintScreenWritesTheFirstFreeNumberedFile)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
 
-    ASSERT_EQ(GUI_Init("sdl", "auto"), 1);
+    ASSERT_EQ(GUI_Init("sdl", "auto", scale), 1);
     EXPECT_EQ(PushAndPoll(Key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN), 3), 0);
     EXPECT_EQ(access("tarvel0002.bmp", F_OK), 0);
     EXPECT_EQ(keyboard_GetState(99), 0);

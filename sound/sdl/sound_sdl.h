@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+#include "sound/sound.h"
 #include "sound/wav.h"
+
+// The SDL driver as the program offers it, under the name "sdl".
+extern const SoundDriver sdl_mSoundDriver;
 
 int SoundInit_sdl(int rate, int channels, int format);
 void SoundExit_sdl();

@@ -1,12 +1,12 @@
 // SDL audio driver: opens the stream, installs SDL's mix kernel, lock and
 // converter into the mixer and the loader, and forwards the callback.
-#include "sound/sound_sdl.h"
+#include "sound/sdl/sound_sdl.h"
 
 #include <SDL.h>
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
+#include <cstdlib>
 
 #include "base/log.h"
 #include "sound/mixer.h"
@@ -94,6 +94,7 @@ void SoundExit_sdl()
     wav_mConvert = nullptr;
     SoundMixerReset();
     sound_mInfo = nullptr;
+    sound_ClearOps();
 }
 
 void SoundPause_sdl()
@@ -107,6 +108,8 @@ void SoundContinue_sdl()
     if (sound_mDevice)
         SDL_PauseAudioDevice(sound_mDevice, 0);
 }
+
+const SoundDriver sdl_mSoundDriver = {"sdl", SoundInit_sdl};
 
 static constexpr SoundOps sound_mOpsSdl = {
     SoundExit_sdl, SoundLoad_sdl,   SoundClose_sdl,  SoundAdd_sdl,      SoundQueue_sdl,   SoundPlay_sdl,
@@ -158,27 +161,5 @@ int SoundInit_sdl(int rate, int channels, int format)
 
     SDL_PauseAudioDevice(sound_mDevice, 0);
     GLogging(LOG_MSG, "SND! SDL driver initialized.\n");
-    return 1;
-}
-
-int SoundInit(int rate, int channels, int format, const char* driver, const char* device)
-{
-    (void)device;  // no meaning for SDL: it picks the default output
-    if (!driver || std::strcmp(driver, "sdl") != 0)
-        return 0;
-    if (!SoundInit_sdl(rate, channels, format))
-        return 0;
-    const SoundOps* o = sound_mInfo;
-    SoundExit = o->exit;
-    LoadWave = o->load;
-    CloseWave = o->close;
-    AddSound = o->add;
-    QueueSound = o->queue;
-    PlaySound = o->play;
-    StopSound = o->stop;
-    SoundStatus = o->status;
-    SoundPause = o->pause;
-    SoundContinue = o->resume;
-    SoundFadeOut = o->fadeOut;
     return 1;
 }

@@ -11,12 +11,15 @@
 
 #include "base/clock.h"
 #include "sound/mixer.h"
+#include "sound/sdl/sound_sdl.h"
 #include "sound/sound.h"
 #include "sound/wav.h"
 #include "support/core_support.h"
-#include "wav_files.h"
+#include "../wav_files.h"
 
 namespace {
+
+const SoundDriver* const kDrivers[] = {&sdl_mSoundDriver, nullptr};
 
 using core_test::ReadFile;
 
@@ -47,6 +50,7 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
     m16.rate = 11025;
     const std::string other = dir.Write("m16.wav", MakeWav(m16, S16({1000, 2000, 3000, 4000})));
 
+    sound_mDrivers = kDrivers;
     ASSERT_EQ(SoundInit(22050, 2, 8, "sdl", "/dev/dsp"), 1) << LogCapture::text;
     EXPECT_NE(LogCapture::text.find("SND! SDL driver initialized.\n"), std::string::npos);
     ASSERT_NE(sound_mInfo, nullptr);
@@ -79,11 +83,64 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
     SoundFadeOut();
     SoundExit();
     EXPECT_EQ(sound_mInfo, nullptr);
+    // Sound is off again: the operations are empty.
+    EXPECT_EQ(AddSound, nullptr);
+    EXPECT_EQ(LoadWave, nullptr);
+    EXPECT_EQ(SoundExit, nullptr);
 
     const std::string recorded = ReadFile(out);
     EXPECT_NE(recorded.find(samples), std::string::npos) << "recorded " << recorded.size() << " bytes";
     unsetenv("SDL_DISKAUDIOFILE");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// The loader's conversion through SDL's converter, as the driver installs it.
+struct SdlConvert : ::testing::Test {
+    ScratchDir dir;
+    LogCapture log;
+    void SetUp() override
+    {
+        wav_mTarget = {22050, 2, 8};
+        wav_mConvert = nullptr;
+        wav_mMaxBytes = 256u << 20;
+    }
+    void TearDown() override { wav_mConvert = nullptr; }
+};
+
+// SDL's converter resamples with its own filter: the values are not the
+// plain converter's, but the length doubles and a steady level stays put.
+TEST_F(SdlConvert, SixteenBitMono11025)
+{
+    std::string src;
+    for (int i = 0; i < 2000; i++)
+        PutLe(src, uint32_t(uint16_t(16384)), 2);
+    uint8_t* out = nullptr;
+    uint32_t n = 0;
+    ASSERT_TRUE(SoundConvert_sdl({11025, 1, 16}, reinterpret_cast<const uint8_t*>(src.data()),
+                                 uint32_t(src.size()), wav_mTarget, &out, &n));
+    EXPECT_NEAR(double(n), 2000.0 * 2 * 2, 2000.0 * 4 * 0.02);
+    EXPECT_EQ(n % 2, 0u);
+    int steady = 0;
+    for (uint32_t i = n / 4; i < 3 * n / 4; i++)
+        steady += (out[i] >= 190 && out[i] <= 194);
+    EXPECT_EQ(steady, int(3 * n / 4 - n / 4));
+    std::free(out);
+
+    // And through the loader, as the driver installs it.
+    wav_mConvert = SoundConvert_sdl;
+    WavSpec spec;
+    spec.channels = 1;
+    spec.bits = 16;
+    spec.rate = 11025;
+    const std::string path = dir.Write("sdl.wav", MakeWav(spec, src));
+    WAVFILE* w = WaveLoad(path.c_str());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->channels, 2);
+    EXPECT_EQ(w->sampleRate, 22050u);
+    EXPECT_EQ(w->bitsPerSample, 8);
+    EXPECT_NEAR(double(w->size), 8000.0, 160.0);
+    EXPECT_NEAR(w->data[w->size / 2], 192, 2);
+    WaveClose(w);
 }
 
 }  // namespace

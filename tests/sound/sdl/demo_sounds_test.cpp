@@ -16,11 +16,14 @@
 
 #include "base/clock.h"
 #include "sound/mixer.h"
+#include "sound/sdl/sound_sdl.h"
 #include "sound/sound.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const SoundDriver* const kDrivers[] = {&sdl_mSoundDriver, nullptr};
 
 // The liveliest 2205-byte window (50 ms) of a sound, so silence at either
 // end cannot make a missing sound look found.
@@ -57,6 +60,7 @@ TEST(DemoSounds, EverySoundOfTheDemoReachesTheOutputStream)
     setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
     const fs::path here = fs::current_path();
     fs::current_path(demo);
+    sound_mDrivers = kDrivers;
     ASSERT_EQ(SoundInit(22050, 2, 8, "sdl", ""), 1);
 
     struct Played {
