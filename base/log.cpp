@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "base/safefile.h"
+#include "base/inplace.h"
 
 char GLogFilename[81] = "tarvel.log";
 void (*GLogHook)(const char* text) = nullptr;
@@ -33,6 +33,17 @@ int GLogging(int flags, const char* format, ...)
         GLogErrorHook(text);
     }
 
+    va_list ap;
+    // The observer sees every message meant for the log file, also one that
+    // the file cannot take.
+    if ((flags & LOG_FILE) && GLogHook) {
+        char text[1024];
+        va_start(ap, format);
+        std::vsnprintf(text, sizeof text, format, ap);
+        va_end(ap);
+        GLogHook(text);
+    }
+
     FILE* f = nullptr;
     const bool toFile = (flags & LOG_FILE) && GLogFilename[0];
     if (toFile) {
@@ -48,7 +59,6 @@ int GLogging(int flags, const char* format, ...)
         }
         glog_mTruncate = false;
     }
-    va_list ap;
     if (flags & LOG_STDOUT) {
         va_start(ap, format);
         std::vprintf(format, ap);
@@ -60,15 +70,6 @@ int GLogging(int flags, const char* format, ...)
         std::vfprintf(f, format, ap);
         va_end(ap);
         std::fclose(f);
-    }
-    if (flags & LOG_FILE) {
-        if (GLogHook) {
-            char text[1024];
-            va_start(ap, format);
-            std::vsnprintf(text, sizeof text, format, ap);
-            va_end(ap);
-            GLogHook(text);
-        }
     }
     return 0;
 }

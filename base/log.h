@@ -21,8 +21,8 @@ void InitGLog(const char* name);
 int GLogging(int flags, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Observer for tests and the replay driver ("expect log"): called with each
-// message that reaches the log file (or would, when the name is empty).
-// Null by default.
+// message meant for the log file, whether or not the file can take it (and
+// when the name is empty). Null by default.
 extern void (*GLogHook)(const char* text);
 // Observer of error messages (flags 2: for the log file, not informational),
 // called even when the log file cannot be opened; start-up gathers the

@@ -10,7 +10,7 @@
 //  - several files that belong together (the three files of a saved game)
 //    are replaced as one through a journal, which the next start or load
 //    completes after a crash.
-// Only the C library and the log are used, so this file can move with them.
+// Files written in place (the log) open through base/inplace.h.
 #pragma once
 
 #include <cstdio>
@@ -41,13 +41,6 @@ int safe_Check(const char* path);
 // "<tag> '<path>' is a symbolic link; not written." (or "... is not a plain
 // file; not written.").
 int safe_Writable(const char* path, const char* tag);
-
-// Opens path for writing in place (the log): created 0644 when missing,
-// emptied when truncate, never through a link (O_NOFOLLOW) and never
-// blocking on a FIFO. -1 when it cannot be opened or is not a regular file
-// (errno ELOOP for a link, EINVAL for a special file). No log line: the log
-// itself opens its file through this. Async-signal-safe.
-int safe_OpenInPlace(const char* path, bool truncate);
 
 // A file written whole and put in place by one rename. Until safe_Commit
 // the old file (if any) is untouched; a SafeFile that is not committed

@@ -15,7 +15,7 @@
 #include <jpeglib.h>
 
 #include "tests/video/jpeg_test_pictures.h"
-#include "tools/aaf_jpeg.cpp"
+#include "video/aaf_jpeg.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
 

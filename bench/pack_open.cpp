@@ -8,17 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "data/pack.h"
 
 namespace {
 
 constexpr int kEntries = 10000;
-
-void Le32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
 
 std::string EntryName(int i) { return "gamedata/scenes/room" + std::to_string(i) + "/place.plc"; }
 
@@ -32,20 +27,20 @@ struct Fixture {
         dir = mkdtemp(t);
         std::filesystem::current_path(dir);
         std::string idx = "ZPKG";
-        Le32(idx, 12);
-        Le32(idx, kEntries + 1);
+        le_Append32(idx, 12);
+        le_Append32(idx, kEntries + 1);
         std::string marker = "gamedata.pak";
         marker.resize(56, '\0');
         idx += marker;
-        Le32(idx, 0xFFFFFFFFu);
-        Le32(idx, 0xFFFFFFFFu);
+        le_Append32(idx, 0xFFFFFFFFu);
+        le_Append32(idx, 0xFFFFFFFFu);
         std::string pak;
         for (int i = 0; i < kEntries; ++i) {
             std::string name = EntryName(i);
             name.resize(56, '\0');
             idx += name;
-            Le32(idx, uint32_t(pak.size()));
-            Le32(idx, 16);
+            le_Append32(idx, uint32_t(pak.size()));
+            le_Append32(idx, 16);
             pak += std::string(16, char('a' + i % 26));
         }
         FILE* f = std::fopen("gamedata.idx", "wb");

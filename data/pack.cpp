@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "base/safefile.h"
 
@@ -50,11 +51,6 @@ struct PackIndex {
 
 std::unordered_map<std::string, std::unique_ptr<PackIndex>> pack_mCache;
 
-uint32_t pack_Le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool pack_SameFile(const PackIndex& ix, const struct stat& st)
 {
     return ix.dev == st.st_dev && ix.ino == st.st_ino && ix.fileSize == st.st_size &&
@@ -91,8 +87,8 @@ std::unique_ptr<PackIndex> pack_ReadIndex(const char* path)
         std::fclose(f);
         return ix;
     }
-    uint64_t table = pack_Le32(header + 4);
-    uint64_t count = pack_Le32(header + 8);
+    uint64_t table = le_Get32(header + 4);
+    uint64_t count = le_Get32(header + 8);
     uint64_t fileSize = uint64_t(st.st_size);
     uint64_t present = table < fileSize ? (fileSize - table) / PACK_ENTRY : 0;
     if (count > present) {
@@ -115,8 +111,8 @@ std::unique_ptr<PackIndex> pack_ReadIndex(const char* path)
         const unsigned char* e = raw.data() + i * PACK_ENTRY;
         const char* name = reinterpret_cast<const char*>(e);
         size_t len = strnlen(name, PACK_NAME);
-        int32_t offset = int32_t(pack_Le32(e + 56));
-        int32_t size = int32_t(pack_Le32(e + 60));
+        int32_t offset = int32_t(le_Get32(e + 56));
+        int32_t size = int32_t(le_Get32(e + 60));
         if (offset == -1 && size == -1) {
             ix->packages.emplace_back(name, len);
             package = uint32_t(ix->packages.size() - 1);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "base/endian.h"
 #include "base/flowdata.h"
 #include "base/log.h"
 #include "base/place.h"
@@ -36,14 +37,6 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 } // namespace
-
-static void save_Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 static int save_EndsWith(const char* s, const char* tail)
 {
@@ -123,7 +116,7 @@ int SaveGame(const char* path, const char* description)
     uint8_t* h = buf.get();
     std::memcpy(h, save_mMagic, 4);
     std::memcpy(h + SAVE_OFS_USER, save_mUser, sizeof save_mUser - 1);
-    save_Put32(h + SAVE_OFS_TIME, uint32_t(int32_t(clock_WallSeconds())));
+    le_Put32(h + SAVE_OFS_TIME, uint32_t(int32_t(clock_WallSeconds())));
     if (description)
         std::memcpy(h + SAVE_OFS_DESC, description, strnlen(description, SAVE_DESC_MAX));
     std::memcpy(h + SAVE_OFS_PLACE, PreviousPlace, strnlen(PreviousPlace, SAVE_PLACE_SIZE - 1));

@@ -19,6 +19,7 @@
 #include "engine/resource.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
+#include "gui/view.h"
 #include "pda/pda.h"
 #include "sound/sound.h"
 #include "text/textfile.h"
@@ -223,35 +224,41 @@ static int act_Back(const char* verb, const char* a, int loop)
 static int act_PlayBack(const char* a) { return act_Back("play_back", a, 0); }
 static int act_LoopBack(const char* a) { return act_Back("loop_back", a, 1); }
 
-struct ActionVerb {
-    const char* name;
-    int (*run)(const char* argument);
-};
-
 // Compared in this order; the first match runs.
 static constexpr ActionVerb act_mVerbs[] = {
-    {"PDA2000", act_Pda},
-    {"mail_file", act_MailFile},
-    {"note_file", act_NoteFile},
-    {"switch_place", act_SwitchPlace},
-    {"return_place", act_ReturnPlace},
-    {"display_textfile", act_DisplayTextfile},
-    {"list_textfile", act_ListTextfile},
-    {"scroll_textfile", act_ScrollTextfile},
-    {"start_dialogue", act_StartDialogue},
-    {"say", act_Say},
-    {"exit_dialogue", act_ExitDialogue},
-    {"fade_tga", act_DisplayTga},
-    {"display_tga", act_DisplayTga},
-    {"play_sound", act_PlaySound},
-    {"loop_sound", act_LoopSound},
-    {"queue_sound", act_QueueSound},
-    {"stop_sound", act_StopSound},
-    {"wait_sound", act_WaitSound},
-    {"play_anim", act_PlayAnim},
-    {"play_back", act_PlayBack},
-    {"loop_back", act_LoopBack},
+    {"PDA2000", act_Pda, ActArg::Any, 0},
+    {"mail_file", act_MailFile, ActArg::Text, 0},
+    {"note_file", act_NoteFile, ActArg::Text, 0},
+    {"switch_place", act_SwitchPlace, ActArg::Place, 1},
+    {"return_place", act_ReturnPlace, ActArg::None, 1},
+    {"display_textfile", act_DisplayTextfile, ActArg::Spoken, 0},
+    {"list_textfile", act_ListTextfile, ActArg::Text, 0},
+    {"scroll_textfile", act_ScrollTextfile, ActArg::Text, 0},
+    {"start_dialogue", act_StartDialogue, ActArg::Dialogue, 0},
+    {"say", act_Say, ActArg::Say, 0},
+    {"exit_dialogue", act_ExitDialogue, ActArg::None, 1},
+    {"fade_tga", act_DisplayTga, ActArg::Picture, 0},
+    {"display_tga", act_DisplayTga, ActArg::Picture, 0},
+    {"play_sound", act_PlaySound, ActArg::Sound, 0},
+    {"loop_sound", act_LoopSound, ActArg::Sound, 0},
+    {"queue_sound", act_QueueSound, ActArg::Sound, 0},
+    {"stop_sound", act_StopSound, ActArg::Sound, 0},
+    {"wait_sound", act_WaitSound, ActArg::Sound, 0},
+    {"play_anim", act_PlayAnim, ActArg::Video, 0},
+    {"play_back", act_PlayBack, ActArg::BackAnim, 0},
+    {"loop_back", act_LoopBack, ActArg::BackAnim, 0},
+    {"choose", nullptr, ActArg::Choose, 0},
 };
+
+std::span<const ActionVerb> act_Verbs() { return act_mVerbs; }
+
+const ActionVerb* act_FindVerb(const char* name)
+{
+    for (const ActionVerb& v : act_mVerbs)
+        if (name && strcasecmp(name, v.name) == 0)
+            return &v;
+    return nullptr;
+}
 
 int DoAction(const char* verb, const char* argument)
 {
@@ -260,7 +267,7 @@ int DoAction(const char* verb, const char* argument)
     if (!argument)
         argument = "";
     for (const ActionVerb& v : act_mVerbs) {
-        if (strcasecmp(verb, v.name) == 0) {
+        if (v.run && strcasecmp(verb, v.name) == 0) {
             int r = v.run(argument);
             // Screens and players may have shown other pages: the input wait
             // shows the place's page again.

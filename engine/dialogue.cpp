@@ -6,11 +6,11 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/place.h"
 #include "data/config.h"
 #include "data/input.h"
 #include "engine/action.h"
 #include "engine/flow.h"
-#include "engine/game.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/timer.h"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "base/inplace.h"
 #include "base/log.h"
 #include "base/safefile.h"
 #include "data/config.h"
@@ -22,6 +23,7 @@
 #include "engine/pointer.h"
 #include "engine/replay.h"
 #include "engine/resource.h"
+#include "gui/display.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

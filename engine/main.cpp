@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "engine/game.h"
 #include "engine/replay.h"
+#include "gui/display.h"
 #include "gui/gfx.h"
 #include "gui/sdl/sdl_backend.h"
 #include "sound/sdl/sound_sdl.h"

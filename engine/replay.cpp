@@ -12,9 +12,9 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "base/place.h"
 #include "data/keymap.h"
 #include "engine/flow.h"
-#include "engine/game.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

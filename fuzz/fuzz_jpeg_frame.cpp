@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/aaf_jpeg.cpp"
+#include "video/aaf_jpeg.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
 

@@ -8,13 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "data/pack.h"
 #include "fuzz/fuzz_support.h"
-
-static uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 static void ReadThrough(PackFile* pf)
 {
@@ -49,11 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> idx(data, data + size);
     std::vector<std::string> names = {"plain.txt", "absent.txt", ""};
     if (size >= 12) {
-        uint64_t table = Le32(idx.data() + 4);
-        uint64_t end = table + uint64_t(Le32(idx.data() + 8)) * 64;  // only slots the index counts
+        uint64_t table = le_Get32(idx.data() + 4);
+        uint64_t end = table + uint64_t(le_Get32(idx.data() + 8)) * 64;  // only slots the index counts
         for (uint64_t pos = table; pos + 64 <= idx.size() && pos < end && names.size() < 16; pos += 64) {
             uint8_t* e = idx.data() + pos;
-            if (Le32(e + 56) == 0xFFFFFFFFu && Le32(e + 60) == 0xFFFFFFFFu) {
+            if (le_Get32(e + 56) == 0xFFFFFFFFu && le_Get32(e + 60) == 0xFFFFFFFFu) {
                 static const char* const packages[] = {"p.pak", "q.pak", "missing.pak"};
                 const char* p = packages[e[0] % 3];
                 std::memset(e, 0, 56);

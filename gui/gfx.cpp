@@ -6,22 +6,14 @@
 #include <cstring>
 #include <memory>
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "base/safefile.h"
-#include "gui/mouse.h"
-#include "gui/timer.h"
 
 GfxInfo* gfx_mInfo = nullptr;
 GfxPage* gfx_mVPage = nullptr;
 void (*gfx_BlitP)(GfxPage* page) = nullptr;
 int (*GUI_PollEvent)(int mask) = nullptr;
-void (*mouse_Update)() = nullptr;
-void (*mouse_WaitForUpdate)() = nullptr;
-void (*keyboard_Update)() = nullptr;
-
-const GuiBackend* const* gui_mBackends = nullptr;
-
-static int gfx_mMouseTimerSlot = -1;
 
 // Page geometry; the fixed sizes stand in before a display is up so that
 // headless callers (tests, tools) never index with garbage.
@@ -44,54 +36,6 @@ void gfx_InitInfo(GfxInfo* info)
     info->scrollXSize = GFX_SCREEN_W;
     info->scrollYSize = GFX_SCREEN_H;
     info->pageBytes = GFX_PAGE_W * GFX_PAGE_H * 2;
-}
-
-// ---------------------------------------------------------------------------
-// Start-up and shutdown
-
-static const GuiBackend* gfx_FindBackend(const char* name)
-{
-    for (const GuiBackend* const* b = gui_mBackends; name && b && *b; ++b)
-        if (std::strcmp((*b)->name, name) == 0)
-            return *b;
-    return nullptr;
-}
-
-int GUI_Init(const char* display, const char* argument, int scale)
-{
-    const GuiBackend* backend = gfx_FindBackend(display);
-    if (!backend) {
-        GLogging(LOG_ERR, "GUI! Unsupported GUI: %s\n", display ? display : "");
-        return 0;
-    }
-    if (!backend->init(argument ? argument : "", scale))
-        return 0;
-    gfx_mVPage = gfx_mInfo->vPage;
-    gfx_BlitP = gfx_mInfo->blit;
-    GUI_PollEvent = gfx_mInfo->pollEvent;
-    mouse_Update = mouse_mInfo->update;
-    mouse_WaitForUpdate = mouse_mInfo->waitForUpdate;
-    keyboard_Update = keyboard_mInfo->update;
-    gfx_mMouseTimerSlot = OS_TimerAdd(mouse_timer_proc);
-    return 1;
-}
-
-void GUI_Exit()
-{
-    OS_TimerRemove(gfx_mMouseTimerSlot);
-    gfx_mMouseTimerSlot = -1;
-    if (keyboard_mInfo && keyboard_mInfo->exit)
-        keyboard_mInfo->exit();
-    if (mouse_mInfo && mouse_mInfo->exit)
-        mouse_mInfo->exit();
-    if (gfx_mInfo && gfx_mInfo->exit)
-        gfx_mInfo->exit();
-    gfx_mVPage = nullptr;
-    gfx_BlitP = nullptr;
-    GUI_PollEvent = nullptr;
-    mouse_Update = nullptr;
-    mouse_WaitForUpdate = nullptr;
-    keyboard_Update = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -266,33 +210,7 @@ void gfx_SaveImg(GfxImg* image, int x, int y)
 }
 
 // ---------------------------------------------------------------------------
-// Scroll area and geometry
-
-void gfx_SetScrollArea(int width, int height)
-{
-    if (!gfx_mInfo)
-        return;
-    GfxInfo* g = gfx_mInfo;
-    // Re-place the pointer (and its edge bands) while the old offsets apply,
-    // then keep it at its screen spot: left at its old page position it
-    // would be off screen after a scrolled view, where a full-screen
-    // (relative) pointer could only be found again blind.
-    const int sx = mouse_GetX() - g->virtualX, sy = mouse_GetY() - g->virtualY;
-    if (mouse_mInfo)
-        mouse_SetPos(sx, sy);
-    g->virtualX = 0;
-    g->virtualY = 0;
-    if (mouse_mInfo) {
-        mouse_mInfo->x = sx;
-        mouse_mInfo->y = sy;
-    }
-    g->scrollXSize = width > g->xSize ? g->xSize : width;
-    if (g->scrollXSize < g->realXSize)
-        g->scrollXSize = g->realXSize;
-    g->scrollYSize = height > g->ySize ? g->ySize : height;
-    if (g->scrollYSize < g->realYSize)
-        g->scrollYSize = g->realYSize;
-}
+// Geometry
 
 int gfx_GetXSize() { return gfx_PageW(); }
 int gfx_GetYSize() { return gfx_PageH(); }
@@ -317,17 +235,6 @@ struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
 
-void gfx_Put16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void gfx_Put32(uint8_t* p, uint32_t v)
-{
-    gfx_Put16(p, v);
-    gfx_Put16(p + 2, v >> 16);
-}
 }  // namespace
 
 // Writes the BMP to f: 1, or 0 after a log line (also when nothing to write).
@@ -354,16 +261,16 @@ static int gfx_PutBMP(FILE* f, const char* path, const GfxPage* page, int virtua
     std::array<uint8_t, 54> hdr{};
     hdr[0] = 'B';
     hdr[1] = 'M';
-    gfx_Put32(&hdr[2], 54 + imageBytes);
-    gfx_Put32(&hdr[10], 54);
-    gfx_Put32(&hdr[14], 40);
-    gfx_Put32(&hdr[18], uint32_t(w));
-    gfx_Put32(&hdr[22], uint32_t(h));  // positive: rows bottom-up
-    gfx_Put16(&hdr[26], 1);
-    gfx_Put16(&hdr[28], 24);
-    gfx_Put32(&hdr[34], imageBytes);
-    gfx_Put32(&hdr[38], 2835);  // 72 dpi
-    gfx_Put32(&hdr[42], 2835);
+    le_Put32(&hdr[2], 54 + imageBytes);
+    le_Put32(&hdr[10], 54);
+    le_Put32(&hdr[14], 40);
+    le_Put32(&hdr[18], uint32_t(w));
+    le_Put32(&hdr[22], uint32_t(h));  // positive: rows bottom-up
+    le_Put16(&hdr[26], 1);
+    le_Put16(&hdr[28], 24);
+    le_Put32(&hdr[34], imageBytes);
+    le_Put32(&hdr[38], 2835);  // 72 dpi
+    le_Put32(&hdr[42], 2835);
 
     bool ok = std::fwrite(hdr.data(), 1, hdr.size(), f) == hdr.size();
     std::array<uint8_t, GFX_PAGE_W * 3 + 4> row{};

@@ -37,25 +37,6 @@ extern GfxInfo* gfx_mInfo;
 extern GfxPage* gfx_mVPage;
 extern void (*gfx_BlitP)(GfxPage* page);
 extern int (*GUI_PollEvent)(int mask);
-extern void (*mouse_Update)();
-extern void (*mouse_WaitForUpdate)();
-extern void (*keyboard_Update)();
-
-// A display back end: the name the setting "display" gives it, and its
-// start, which fills gfx_mInfo, mouse_mInfo and keyboard_mInfo; argument is
-// the setting "displayarg", scale the window scale (0 automatic, 1 to 4).
-struct GuiBackend {
-    const char* name;
-    int (*init)(const char* argument, int scale);
-};
-// The back ends the program offers, ended by a null pointer; none until the
-// program sets them (the SDL back end, gui/sdl, is the one there is).
-extern const GuiBackend* const* gui_mBackends;
-
-// Starts the back end named display (compared exactly): 0 after a log line
-// when there is none of that name or it fails.
-int GUI_Init(const char* display, const char* argument, int scale);
-void GUI_Exit();
 
 GfxPage* gfx_AllocNewPage();
 int gfx_FreePage(GfxPage* page);
@@ -65,7 +46,6 @@ int gfx_FreeImg(GfxImg* image);
 void gfx_DisplayImg(int x, int y, const GfxImg* image);
 void gfx_DisplaySprite(int x, int y, const GfxImg* image);
 void gfx_SaveImg(GfxImg* image, int x, int y);
-void gfx_SetScrollArea(int width, int height);
 int gfx_GetXSize();
 int gfx_GetYSize();
 int gfx_GetRealXSize();

@@ -2,6 +2,7 @@
 
 #include "gui/mouse.h"
 
+void (*keyboard_Update)() = nullptr;
 KeyboardInfo* keyboard_mInfo = nullptr;
 int32_t keyboard_mBuffer[128] = {};
 KeymapEntry keyboard_mKeymap[128] = {};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+void (*mouse_Update)() = nullptr;
+void (*mouse_WaitForUpdate)() = nullptr;
 MouseInfo* mouse_mInfo = nullptr;
 GfxImg* mouse_mPointer[9] = {};
 int mouse_mShape = 0;

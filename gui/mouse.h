@@ -25,6 +25,11 @@ struct KeymapEntry {
     int32_t plain, shift, ctrlAlt;
 };
 
+// The back end's operations, copied from its records by GUI_Init.
+extern void (*mouse_Update)();
+extern void (*mouse_WaitForUpdate)();
+extern void (*keyboard_Update)();
+
 extern MouseInfo* mouse_mInfo;
 extern KeyboardInfo* keyboard_mInfo;
 extern GfxImg* mouse_mPointer[9];

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/endian.h"
 #include "base/log.h"
 
 int GErr = 0;
@@ -21,12 +22,6 @@ uint32_t wav_mMaxBytes = 256u << 20;  // about 100 minutes of the 22050 Hz stere
 // the fixed-size field reads after a marker near the end inside the buffer;
 // it is zeroed on every read so nothing of an earlier file shows through.
 static uint8_t wav_mHeader[WAV_HEADERSIZE + 32];
-
-static uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-static uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 // The platform's text for the current error, or for `fallback` when none is set.
 static const char* SysText(int fallback)
@@ -86,13 +81,13 @@ int WaveReadHeader(PackFile* pf, WAVFILE* w)
     }
     // fmt + 4 <= h + n, so these 20 bytes lie within the buffer and its slack.
     const uint8_t* f = fmt + 4;
-    w->fmtSize = Le32(f);
-    w->format = Le16(f + 4);
-    w->channels = Le16(f + 6);
-    w->sampleRate = Le32(f + 8);
-    w->byteRate = Le32(f + 12);
-    w->blockAlign = Le16(f + 16);
-    w->bitsPerSample = Le16(f + 18);
+    w->fmtSize = le_Get32(f);
+    w->format = le_Get16(f + 4);
+    w->channels = le_Get16(f + 6);
+    w->sampleRate = le_Get32(f + 8);
+    w->byteRate = le_Get32(f + 12);
+    w->blockAlign = le_Get16(f + 16);
+    w->bitsPerSample = le_Get16(f + 18);
     if (w->fmtSize != 16) {
         GLogging(LOG_ERR, "WAV! Bad format: Bad fmt size\n");
         return WAV_EFMTSIZE;
@@ -106,7 +101,7 @@ int WaveReadHeader(PackFile* pf, WAVFILE* w)
         GLogging(LOG_ERR, "WAV! Bad format: unable to find 'data' file marker\n");
         return WAV_ENODATA;
     }
-    w->size = Le32(data + 4);
+    w->size = le_Get32(data + 4);
     w->dataOffset = uint32_t(data - h) + 8;
 
     // A zero channel count or block align would divide by zero below; a zero
@@ -160,7 +155,7 @@ WAVFILE* WaveHeaderLoad(PackFile* pf, const char* path)
         FreeSOUND(w);
         return nullptr;
     }
-    w->size = Le32(len);
+    w->size = le_Get32(len);
     return w;
 }
 
@@ -317,7 +312,7 @@ struct FrameReader {
         const uint8_t* p = src + frame * FrameBytes(from) + uint64_t(ch) * (from.bits / 8);
         if (from.bits == 8)
             return (int(p[0]) - 128) * 256;
-        return int(int16_t(Le16(p)));
+        return int(int16_t(le_Get16(p)));
     }
 
     void Read(uint64_t frame, int* out) const

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "data/pack.h"
 
@@ -15,12 +16,6 @@ FontInfo* CurFontInfo = nullptr;
 
 // A font file larger than this is not a font file.
 static constexpr size_t font_mMaxFileSize = 64u << 20;
-
-static uint16_t font_Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-static uint32_t font_Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 static bool font_Drawable(unsigned char c) { return c >= 32 && c <= 127; }
 
@@ -47,13 +42,13 @@ static int font_LoadOne(const uint8_t* bytes, size_t size, size_t off, int index
     }
     std::memcpy(font->name, rec, sizeof font->name);
     font->name[sizeof font->name - 1] = 0;
-    font->dataSize = font_Le32(rec + 16);
-    font->height = font_Le16(rec + 22);
+    font->dataSize = le_Get32(rec + 16);
+    font->height = le_Get16(rec + 22);
     for (int c = 0; c < 256; c++) {
         const uint8_t* g = rec + 24 + c * 8;
-        font->glyph[c].reserved = font_Le16(g);
-        font->glyph[c].width = font_Le16(g + 2);
-        font->glyph[c].offset = font_Le32(g + 4);
+        font->glyph[c].reserved = le_Get16(g);
+        font->glyph[c].width = le_Get16(g + 2);
+        font->glyph[c].offset = le_Get32(g + 4);
     }
     size_t dataOff = off + FONT_RECORD_SIZE;
     if (font->dataSize > size - dataOff) {
@@ -94,7 +89,7 @@ int font_LoadMemory(const uint8_t* bytes, size_t size, const char* name)
         GLogging(LOG_ERR, "FON! Font file '%s' is truncated\n", name);
         return 0;
     }
-    int count = font_Le16(bytes + 4);
+    int count = le_Get16(bytes + 4);
     if (count > FONT_FILE_MAX) {
         GLogging(LOG_ERR, "FON! '%s' declares %i fonts, at most %i are allowed\n", name, count, FONT_FILE_MAX);
         return 0;
@@ -104,7 +99,7 @@ int font_LoadMemory(const uint8_t* bytes, size_t size, const char* name)
         return 0;
     }
     for (int i = 0; i < count; i++) {
-        if (!font_LoadOne(bytes, size, font_Le16(bytes + 6 + 2 * i), i, name))
+        if (!font_LoadOne(bytes, size, le_Get16(bytes + 6 + 2 * i), i, name))
             return 0;
     }
     GLogging(LOG_MSG, "FON! %i font(s) loaded from %s\n", count, name);

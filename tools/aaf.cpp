@@ -16,16 +16,18 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/endian.h"
 #include "base/log.h"
 #include "data/config.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/nulldisplay.h"
-#include "tools/aaf_jpeg.h"
 #include "tools/image_io.h"
 #include "tools/kit.h"
 #include "video/aaf.h"
+#include "video/aaf_jpeg.h"
+#include "video/aafwrite.h"
 #include "video/backanim.h"
 #include "video/codecs.h"
 #include "video/jpeg.h"
@@ -70,27 +72,6 @@ bool kit_ReadAll(const std::string& path, std::vector<uint8_t>* out)
         return false;
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
-}
-
-void kit_Put16(std::vector<uint8_t>& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-
-void kit_Put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    kit_Put16(b, v & 0xFFFF);
-    kit_Put16(b, v >> 16);
-}
-
-std::vector<uint8_t> kit_Words(const std::vector<uint16_t>& w)
-{
-    std::vector<uint8_t> b;
-    b.reserve(w.size() * 2);
-    for (uint16_t v : w)
-        kit_Put16(b, v);
-    return b;
 }
 
 const char* kit_FrameName(int id)
@@ -242,30 +223,6 @@ bool kit_EncodeBitmask(const uint16_t* prev, const uint16_t* cur, int w, int h, 
     if (tail && first == total)
         out->push_back(0);
     return true;
-}
-
-// ---------------------------------------------------------------------------
-// The file being built
-
-struct KitAaf {
-    std::vector<uint8_t> bytes{'Z', 'A', 'A', 'F', 0, 0, 0, 0};
-    void Frame(int id, const std::vector<uint8_t>& payload)
-    {
-        kit_Put16(bytes, uint32_t(id));
-        kit_Put16(bytes, 0);
-        kit_Put32(bytes, uint32_t(payload.size()));
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
-    }
-};
-
-std::vector<uint8_t> kit_SoundPayload(int slot, const std::string& name)
-{
-    std::vector<uint8_t> b;
-    kit_Put16(b, uint32_t(slot));
-    b.resize(AAF_SOUND_NAME_AT, 0);
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-    return b;
 }
 
 struct KitSoundCmd {
@@ -489,7 +446,7 @@ int kit_AafBuild(int argc, char** argv)
                                  i + 1, w, h);
                 words = kit_EncodeDelta(before, cur.data(), w, h);
             }
-            frames.push_back({id, kit_Words(words)});
+            frames.push_back({id, aaf_Words(words)});
             prev = cur;
         }
     }
@@ -505,29 +462,21 @@ int kit_AafBuild(int argc, char** argv)
         }
     }
 
-    KitAaf out;
-    std::vector<uint8_t> header;
-    kit_Put16(header, uint32_t(w));
-    kit_Put16(header, uint32_t(h));
-    kit_Put16(header, uint32_t(x));
-    kit_Put16(header, uint32_t(y));
-    header.push_back(0);
-    header.push_back(uint8_t(fps));
-    header.resize(AAF_HEADER_SIZE, 0);
-    out.Frame(AAF_ID_HEADER_ZAAF, header);
+    AafWriter out;
+    out.Frame(AAF_ID_HEADER_ZAAF, aaf_HeaderPayload(int(w), int(h), int(x), int(y), int(fps)));
     if (!jfif.empty())
         out.Frame(AAF_ID_HEADER_JFIF, jfif);
     if (!soundPlay.empty())
-        out.Frame(AAF_ID_SOUND_PLAY, kit_SoundPayload(0, soundPlay));
+        out.Frame(AAF_ID_SOUND_PLAY, aaf_SoundPayload(0, soundPlay));
     for (const auto& m : mixers)
-        out.Frame(AAF_ID_SOUND_MIXER, kit_SoundPayload(m.first, m.second));
+        out.Frame(AAF_ID_SOUND_MIXER, aaf_SoundPayload(m.first, m.second));
     out.Frame(AAF_ID_HEADER_DATA, {});
     auto soundAt = [&](long n) {
         for (const KitSoundCmd& c : commands) {
             if (c.frame != n)
                 continue;
             std::vector<uint8_t> p;
-            kit_Put16(p, uint32_t(c.slot));
+            le_Append16(p, uint32_t(c.slot));
             out.Frame(c.id, p);
         }
     };

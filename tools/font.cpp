@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "text/font.h"
 #include "tools/kit.h"
@@ -184,18 +185,6 @@ bool ParseBuild(int argc, char** argv, std::vector<FontSource>& sources, std::st
 
 #ifdef TARVELKIT_FREETYPE
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
-
 // One font record followed by its glyph data, or empty after a message.
 std::vector<uint8_t> RenderFont(FT_Library lib, const FontSource& src)
 {
@@ -237,7 +226,7 @@ std::vector<uint8_t> RenderFont(FT_Library lib, const FontSource& src)
 
     std::vector<uint8_t> rec(FONT_RECORD_SIZE, 0);
     std::memcpy(rec.data(), src.name.c_str(), src.name.size());
-    Put16(rec, 22, uint32_t(height));
+    le_Put16(&rec[22], uint32_t(height));
     std::vector<uint8_t> data;
     for (int c = 32; c <= 127; c++) {
         FT_UInt index = FT_Get_Char_Index(face, FT_ULong(c));
@@ -270,11 +259,11 @@ std::vector<uint8_t> RenderFont(FT_Library lib, const FontSource& src)
                     bits[size_t(y) * stride + (x >> 3)] |= uint8_t(0x80 >> (x & 7));
             }
         }
-        Put16(rec, 24 + size_t(c) * 8 + 2, uint32_t(width));
-        Put32(rec, 24 + size_t(c) * 8 + 4, uint32_t(data.size()));
+        le_Put16(&rec[24 + size_t(c) * 8 + 2], uint32_t(width));
+        le_Put32(&rec[24 + size_t(c) * 8 + 4], uint32_t(data.size()));
         data.insert(data.end(), bits.begin(), bits.end());
     }
-    Put32(rec, 16, uint32_t(data.size()));
+    le_Put32(&rec[16], uint32_t(data.size()));
     rec.insert(rec.end(), data.begin(), data.end());
     return rec;
 }
@@ -292,7 +281,7 @@ int FontBuild(int argc, char** argv)
     }
     std::vector<uint8_t> file(FONT_HEADER_SIZE, 0);
     std::memcpy(file.data(), "ZFON", 4);
-    Put16(file, 4, uint32_t(sources.size()));
+    le_Put16(&file[4], uint32_t(sources.size()));
     bool ok = true;
     for (size_t i = 0; i < sources.size() && ok; i++) {
         std::vector<uint8_t> font = RenderFont(lib, sources[i]);
@@ -304,7 +293,7 @@ int FontBuild(int argc, char** argv)
                          sources[i].name.c_str());
             ok = false;
         } else {
-            Put16(file, 6 + 2 * i, uint32_t(file.size()));
+            le_Put16(&file[6 + 2 * i], uint32_t(file.size()));
             file.insert(file.end(), font.begin(), font.end());
         }
     }

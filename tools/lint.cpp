@@ -26,11 +26,13 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "data/config.h"
 #include "data/items.h"
 #include "data/keymap.h"
 #include "data/pack.h"
+#include "engine/action.h"
 #include "engine/resource.h"
 #include "engine/script.h"
 #include "gui/gfx.h"
@@ -612,32 +614,11 @@ std::string KeymapName()
 
 enum class Kind { Place, Dialogue };
 
-enum class Arg { None, Any, Place, Dialogue, Text, Spoken, Picture, Sound, BackAnim, Video, Say, Choose };
+// The engine's own verbs, and what each argument names.
+using Arg = ActArg;
+using Verb = ActionVerb;
 
-struct Verb {
-    const char* name;
-    Arg arg;
-    int result;  // what DoAction answers: 0 stay, 1 leave (PDA2000: stays unless a game was loaded or started)
-};
-
-constexpr Verb lint_mVerbs[] = {
-    {"PDA2000", Arg::Any, 0},          {"mail_file", Arg::Text, 0},     {"note_file", Arg::Text, 0},
-    {"switch_place", Arg::Place, 1},   {"return_place", Arg::None, 1},  {"display_textfile", Arg::Spoken, 0},
-    {"list_textfile", Arg::Text, 0},   {"scroll_textfile", Arg::Text, 0}, {"start_dialogue", Arg::Dialogue, 0},
-    {"say", Arg::Say, 0},              {"exit_dialogue", Arg::None, 1}, {"fade_tga", Arg::Picture, 0},
-    {"display_tga", Arg::Picture, 0},  {"play_sound", Arg::Sound, 0},   {"loop_sound", Arg::Sound, 0},
-    {"queue_sound", Arg::Sound, 0},    {"stop_sound", Arg::Sound, 0},   {"wait_sound", Arg::Sound, 0},
-    {"play_anim", Arg::Video, 0},      {"play_back", Arg::BackAnim, 0}, {"loop_back", Arg::BackAnim, 0},
-    {"choose", Arg::Choose, 0},
-};
-
-const Verb* FindVerb(const std::string& name)
-{
-    for (const Verb& v : lint_mVerbs)
-        if (strcasecmp(v.name, name.c_str()) == 0)
-            return &v;
-    return nullptr;
-}
+const Verb* FindVerb(const std::string& name) { return act_FindVerb(name.c_str()); }
 
 struct Res {
     int type;
@@ -1069,8 +1050,6 @@ void CheckRecords(const Script& s)
     }
 }
 
-uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-
 // The entry names of the package index; reports what makes lookups fail.
 std::vector<std::string> ReadIndex()
 {
@@ -1085,7 +1064,7 @@ std::vector<std::string> ReadIndex()
         std::fclose(idx);
         return names;
     }
-    const uint32_t at = Le32(head + 4), n = Le32(head + 8);
+    const uint32_t at = le_Get32(head + 4), n = le_Get32(head + 8);
     std::string package;
     std::set<std::string> seen;
     unsigned char e[64];
@@ -1098,7 +1077,7 @@ std::vector<std::string> ReadIndex()
             }
             e[55] = 0;
             std::string name = reinterpret_cast<const char*>(e);
-            const int32_t offset = int32_t(Le32(e + 56)), size = int32_t(Le32(e + 60));
+            const int32_t offset = int32_t(le_Get32(e + 56)), size = int32_t(le_Get32(e + 60));
             if (offset == -1 && size == -1) {
                 package = name;
                 if (!fs::is_regular_file(package))

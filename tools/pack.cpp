@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/endian.h"
 #include "tools/kit.h"
 
 namespace fs = std::filesystem;
@@ -26,17 +27,6 @@ struct KitEntry {
     int32_t offset;
     int32_t size;
 };
-
-void kit_Le32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
-
-uint32_t kit_Get32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 void kit_Name(std::string& out, const std::string& name)
 {
@@ -288,12 +278,12 @@ int kit_Pack(int argc, char** argv)
             return 1;
     }
     index = "ZPKG";
-    kit_Le32(index, 12);
-    kit_Le32(index, uint32_t(entries.size()));
+    le_Append32(index, 12);
+    le_Append32(index, uint32_t(entries.size()));
     for (const KitEntry& e : entries) {
         kit_Name(index, e.name);
-        kit_Le32(index, uint32_t(e.offset));
-        kit_Le32(index, uint32_t(e.size));
+        le_Append32(index, uint32_t(e.offset));
+        le_Append32(index, uint32_t(e.size));
     }
     if (!kit_WriteFileAtomic(outDir / "gamedata.idx", index, {}))
         return 1;
@@ -318,8 +308,8 @@ bool kit_ReadIndex(const char* cmd, const char* path, std::vector<KitEntry>& ent
         std::fprintf(stderr, "tarvelkit %s: '%s' is not a package index\n", cmd, path);
         return false;
     }
-    uint32_t table = kit_Get32(header + 4);
-    uint32_t count = kit_Get32(header + 8);
+    uint32_t table = le_Get32(header + 4);
+    uint32_t count = le_Get32(header + 8);
     in.seekg(table);
     std::string package;
     complete = true;
@@ -332,8 +322,8 @@ bool kit_ReadIndex(const char* cmd, const char* path, std::vector<KitEntry>& ent
             break;
         }
         std::string name(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 56));
-        int32_t offset = int32_t(kit_Get32(e + 56));
-        int32_t size = int32_t(kit_Get32(e + 60));
+        int32_t offset = int32_t(le_Get32(e + 56));
+        int32_t size = int32_t(le_Get32(e + 60));
         if (offset == -1 && size == -1) {
             package = name;
             continue;

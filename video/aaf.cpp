@@ -7,12 +7,14 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/endian.h"
 #include "base/log.h"
 #include "data/config.h"
 #include "data/pack.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "gui/view.h"
 #include "sound/sound.h"
 #include "video/codecs.h"
 #include "video/jpeg.h"
@@ -20,24 +22,16 @@
 // ---------------------------------------------------------------------------
 // Container records
 
-namespace {
-inline uint16_t aaf_Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t aaf_Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-}  // namespace
-
 AAFHeader aaf_ParseHeader(const uint8_t* payload, size_t size)
 {
     uint8_t b[AAF_HEADER_SIZE] = {};
     if (payload)
         std::memcpy(b, payload, size < sizeof b ? size : sizeof b);
     AAFHeader h{};
-    h.width = aaf_Le16(b);
-    h.height = aaf_Le16(b + 2);
-    h.x = aaf_Le16(b + 4);
-    h.y = aaf_Le16(b + 6);
+    h.width = le_Get16(b);
+    h.height = le_Get16(b + 2);
+    h.x = le_Get16(b + 4);
+    h.y = le_Get16(b + 6);
     h.reserved = b[8];
     h.fps = b[9];
     std::memcpy(h.unused, b + 10, sizeof h.unused);
@@ -46,7 +40,7 @@ AAFHeader aaf_ParseHeader(const uint8_t* payload, size_t size)
 
 AAFFrame aaf_ParseFrame(const uint8_t* bytes)
 {
-    return AAFFrame{aaf_Le16(bytes), aaf_Le16(bytes + 2), aaf_Le32(bytes + 4)};
+    return AAFFrame{le_Get16(bytes), le_Get16(bytes + 2), le_Get32(bytes + 4)};
 }
 
 int aaf_Interval(int fps) { return fps > 0 ? 1000 / fps : 1000; }
@@ -239,7 +233,7 @@ int aaf_Slot(const uint8_t* p, size_t size)
         GLogging(LOG_MSG, "AAF! Mixer frame without a slot number.\n");
         return -1;
     }
-    const int slot = aaf_Le16(p);
+    const int slot = le_Get16(p);
     if (slot >= AAF_MIXER_SLOTS) {
         GLogging(LOG_MSG, "AAF! Mixer slot %i is not below %i; frame ignored.\n", slot, AAF_MIXER_SLOTS);
         return -1;

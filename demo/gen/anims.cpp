@@ -5,57 +5,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/endian.h"
 #include "gen.h"
+#include "video/aaf.h"
+#include "video/aafwrite.h"
 
 using namespace layout;
 
 namespace {
 
-// AAF ids used here.
-constexpr uint16_t kIdHeader = 10, kIdHeaderData = 15, kIdDelta = 42, kIdBitmask = 43, kIdEnd = 0;
-
-void Put16(std::vector<uint8_t>& v, uint32_t x)
-{
-    v.push_back(uint8_t(x & 255));
-    v.push_back(uint8_t((x >> 8) & 255));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x)
-{
-    Put16(v, x & 0xffff);
-    Put16(v, x >> 16);
-}
-
-struct AafWriter {
-    std::vector<uint8_t> bytes;
-    AafWriter(int w, int h, int x, int y, int fps)
+// A background animation: the header and the data marker first, the end
+// frame last.
+struct Anim : AafWriter {
+    Anim(int w, int h, int x, int y, int fps)
     {
-        bytes = {'Z', 'A', 'A', 'F', 0, 0, 0, 0};
-        std::vector<uint8_t> hdr;
-        Put16(hdr, uint32_t(w));
-        Put16(hdr, uint32_t(h));
-        Put16(hdr, uint32_t(x));
-        Put16(hdr, uint32_t(y));
-        hdr.push_back(0);
-        hdr.push_back(uint8_t(fps));
-        hdr.resize(20, 0);
-        Frame(kIdHeader, hdr);
-        Frame(kIdHeaderData, {});
-    }
-    void Frame(uint16_t id, const std::vector<uint8_t>& payload)
-    {
-        Put16(bytes, id);
-        Put16(bytes, 0);
-        Put32(bytes, uint32_t(payload.size()));
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        Frame(AAF_ID_HEADER_ZAAF, aaf_HeaderPayload(w, h, x, y, fps));
+        Frame(AAF_ID_HEADER_DATA);
     }
     bool Write(const std::string& path)
     {
-        Frame(kIdEnd, {});
-        if (!MakeDirs(path)) return false;
-        FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return std::fclose(f) == 0 && ok;
+        Frame(AAF_ID_END);
+        return MakeDirs(path) && AafWriter::Write(path);
     }
 };
 
@@ -73,21 +43,21 @@ std::vector<uint8_t> EncodeDelta(const Pixels& from, const Pixels& to, int w, in
             int skip = 0;
             while (col + skip < w && a[col + skip] == b[col + skip]) ++skip;
             if (col + skip == w) {
-                Put16(out, 0x8000);  // end of row, then one ignored word
-                Put16(out, 0);
+                le_Append16(out, 0x8000);  // end of row, then one ignored word
+                le_Append16(out, 0);
                 break;
             }
             if (skip > 0) {
                 skip = std::min(skip, 0x7fff);
-                Put16(out, uint32_t(skip));
-                Put16(out, b[col + skip]);
+                le_Append16(out, uint32_t(skip));
+                le_Append16(out, b[col + skip]);
                 col += skip + 1;
                 continue;
             }
             int run = 0;
             while (col + run < w && run < 0x7ffe && a[col + run] != b[col + run]) ++run;
-            Put16(out, 0x8000u + uint32_t(run));
-            for (int k = 0; k < run; ++k) Put16(out, b[col + k]);
+            le_Append16(out, 0x8000u + uint32_t(run));
+            for (int k = 0; k < run; ++k) le_Append16(out, b[col + k]);
             col += run;
         }
     }
@@ -106,8 +76,8 @@ std::vector<uint8_t> EncodeBitmask(const Pixels& from, const Pixels& to, int w, 
             values.push_back(to[p]);
         }
     std::vector<uint8_t> out;
-    for (uint16_t m : mask) Put16(out, m);
-    for (uint16_t v : values) Put16(out, v);
+    for (uint16_t m : mask) le_Append16(out, m);
+    for (uint16_t v : values) le_Append16(out, v);
     return out;
 }
 
@@ -154,14 +124,14 @@ bool Beacon(const std::string& root)
     DrawRamp(base);
     Canvas still = base;
     DrawBeacon(still, 0.0f);
-    AafWriter aaf(kBeaconW, kBeaconH, kBeaconX, kBeaconY, 12);
+    Anim aaf(kBeaconW, kBeaconH, kBeaconX, kBeaconY, 12);
     const Pixels decoded = state;
     const int frames = 48;
     for (int k = 1; k <= frames; ++k) {
         Canvas f = base;
         DrawBeacon(f, float(k % 16) / 16.0f);
         Pixels t = (k == frames) ? decoded : Target(f, still, decoded, kBeaconX, kBeaconY, kBeaconW, kBeaconH);
-        aaf.Frame(kIdDelta, EncodeDelta(state, t, kBeaconW, kBeaconH));
+        aaf.Frame(AAF_FRAME_DELTA, EncodeDelta(state, t, kBeaconW, kBeaconH));
         state = t;
     }
     return aaf.Write(dir + "beacon.aaf");
@@ -176,7 +146,7 @@ bool ConsoleLights(const std::string& root)
     Canvas still;
     DrawControl(still);
     const Pixels decoded = state;
-    AafWriter aaf(kLedsW, kLedsH, kLedsX, kLedsY, 4);
+    Anim aaf(kLedsW, kLedsH, kLedsX, kLedsY, 4);
     uint32_t seed = 2024;
     const int frames = 16;
     for (int k = 0; k < frames; ++k) {
@@ -191,7 +161,7 @@ bool ConsoleLights(const std::string& root)
         FillRect(f, float(kLedsX), float(kLedsY), float(kLedsX + kLedsW), float(kLedsY + kLedsH), hex(0x10161c));
         DrawConsoleLeds(f, pattern);
         Pixels t = (k == frames - 1) ? decoded : Target(f, still, decoded, kLedsX, kLedsY, kLedsW, kLedsH);
-        aaf.Frame(kIdBitmask, EncodeBitmask(state, t, kLedsW, kLedsH));
+        aaf.Frame(AAF_FRAME_MBITMASK, EncodeBitmask(state, t, kLedsW, kLedsH));
         state = t;
     }
     return aaf.Write(dir + "lights.aaf");

@@ -3,21 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/endian.h"
 #include "font5x7.h"
 #include "gen.h"
-
-namespace {
-void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    v[at] = uint8_t(x & 255);
-    v[at + 1] = uint8_t((x >> 8) & 255);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    Put16(v, at, x & 0xffff);
-    Put16(v, at + 2, x >> 16);
-}
-}  // namespace
 
 bool GenFallbackFont(const std::string& path)
 {
@@ -31,12 +19,12 @@ bool GenFallbackFont(const std::string& path)
     file[1] = 'F';
     file[2] = 'O';
     file[3] = 'N';
-    Put16(file, 4, 1);
-    Put16(file, 6, uint32_t(kHeader));
+    le_Put16(&file[4], 1);
+    le_Put16(&file[6], uint32_t(kHeader));
     const size_t rec = kHeader;
     const char name[] = "DEFAULT";
     for (size_t i = 0; i < sizeof name; ++i) file[rec + i] = uint8_t(name[i]);
-    Put16(file, rec + 22, kRows);
+    le_Put16(&file[rec + 22], kRows);
     for (int ch = 32; ch < 127; ++ch) {
         int width = Font5x7Advance(uint8_t(ch)) * kScale;
         int bytesPerRow = (width + 7) / 8;
@@ -53,10 +41,10 @@ bool GenFallbackFont(const std::string& path)
             glyphs.insert(glyphs.end(), row.begin(), row.end());
         }
         size_t e = rec + 24 + size_t(ch) * 8;
-        Put16(file, e + 2, uint32_t(width));
-        Put32(file, e + 4, uint32_t(offset));
+        le_Put16(&file[e + 2], uint32_t(width));
+        le_Put32(&file[e + 4], uint32_t(offset));
     }
-    Put32(file, rec + 16, uint32_t(glyphs.size()));
+    le_Put32(&file[rec + 16], uint32_t(glyphs.size()));
     file.insert(file.end(), glyphs.begin(), glyphs.end());
     if (!MakeDirs(path)) return false;
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -7,7 +7,7 @@
 // Window flags of the last gfx_Init_sdl (0, or desktop full screen).
 extern uint32_t sdl_flags;
 
-#include "gui/gfx.h"
+#include "gui/display.h"
 
 // The SDL back end as the program offers it, under the name "sdl".
 extern const GuiBackend sdl_mGuiBackend;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "gui/display.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"

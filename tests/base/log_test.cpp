@@ -16,6 +16,14 @@ namespace {
 using core_test::ScratchDir;
 using core_test::ReadFile;
 
+// The log file's name for as long as this lives, the one before afterwards:
+// a test must not leave the log pointing into a directory that is gone.
+struct LogName {
+    std::string before = GLogFilename;
+    explicit LogName(const char* name) { InitGLog(name); }
+    ~LogName() { InitGLog(before.c_str()); }
+};
+
 TEST(Log, FirstMessageTruncatesLaterOnesAppendTracesDropped)
 {
     ScratchDir dir;
@@ -24,7 +32,7 @@ TEST(Log, FirstMessageTruncatesLaterOnesAppendTracesDropped)
         std::ofstream old(name);
         old << "old run\n";
     }
-    InitGLog(name);
+    LogName log(name);
     GLogging(LOG_ERR, "ERR! one %d", 1);
     GLogging(LOG_TRACE, "PKG! dropped\n");
     GLogging(LOG_MSG, " continued\n");
@@ -34,7 +42,7 @@ TEST(Log, FirstMessageTruncatesLaterOnesAppendTracesDropped)
 TEST(Log, TraceLeavesFileUntouchedAndStdoutOnlyNeverOpensIt)
 {
     ScratchDir dir;
-    InitGLog("trace.log");
+    LogName name("trace.log");
     EXPECT_EQ(GLogging(LOG_TRACE, "SCR! trace\n"), 0);
     EXPECT_EQ(GLogging(LOG_DROP | LOG_FILE | LOG_STDOUT, "dropped\n"), 0);
     testing::internal::CaptureStdout();
@@ -43,24 +51,23 @@ TEST(Log, TraceLeavesFileUntouchedAndStdoutOnlyNeverOpensIt)
     EXPECT_FALSE(std::filesystem::exists("trace.log"));
 }
 
+// The file loses the message (and standard output does not get it either);
+// whoever watches the log still sees it, so that a log file that cannot be
+// written never blinds a test or a replay's expectations.
 TEST(Log, UnopenableFileCostsOnlyThatMessage)
 {
     ScratchDir dir;
-    std::vector<std::string> seen;
-    static std::vector<std::string>* sink;
-    sink = &seen;
-    GLogHook = [](const char* t) { sink->emplace_back(t); };
-    InitGLog("missing_dir/x.log");
+    core_test::LogCapture log;
+    LogName name("missing_dir/x.log");
     testing::internal::CaptureStdout();
     EXPECT_EQ(GLogging(LOG_ERR | LOG_STDOUT, "lost %s\n", "message"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error opening log file missing_dir/x.log.\n");
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"lost message\n"});
     std::filesystem::create_directory("missing_dir");
     GLogging(LOG_ERR, "next %i\n", 2);
-    EXPECT_EQ(ReadFile("missing_dir/x.log").find("next 2\n") != std::string::npos, true);
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "next 2\n");
-    GLogHook = nullptr;
+    EXPECT_EQ(ReadFile("missing_dir/x.log"), "next 2\n");
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[1], "next 2\n");
 }
 
 TEST(Log, ErrorObserverSeesErrorsOnlyEvenWithoutTheFile)
@@ -70,21 +77,22 @@ TEST(Log, ErrorObserverSeesErrorsOnlyEvenWithoutTheFile)
     std::vector<std::string> seen;
     sink = &seen;
     GLogErrorHook = [](const char* t) { sink->emplace_back(t); };
-    InitGLog("missing_dir/x.log");
-    testing::internal::CaptureStdout();
-    GLogging(LOG_ERR, "ITM! error %d\n", 1);
-    GLogging(LOG_MSG, "ITM! information\n");
-    GLogging(LOG_TRACE, "ITM! trace\n");
-    testing::internal::GetCapturedStdout();
+    {
+        LogName name("missing_dir/x.log");
+        testing::internal::CaptureStdout();
+        GLogging(LOG_ERR, "ITM! error %d\n", 1);
+        GLogging(LOG_MSG, "ITM! information\n");
+        GLogging(LOG_TRACE, "ITM! trace\n");
+        testing::internal::GetCapturedStdout();
+    }
     GLogErrorHook = nullptr;
-    InitGLog("tarvel.log");
     EXPECT_EQ(seen, std::vector<std::string>{"ITM! error 1\n"});
 }
 
 TEST(Log, NameIsBoundedTo80Characters)
 {
     std::string longName(100, 'n');
-    InitGLog(longName.c_str());
+    LogName name(longName.c_str());
     EXPECT_EQ(std::string(GLogFilename), longName.substr(0, 80));
     InitGLog("tarvel.log");
     EXPECT_STREQ(GLogFilename, "tarvel.log");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/inplace.h"
 #include "base/safefile.h"
 #include "support/core_support.h"
 

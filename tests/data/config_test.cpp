@@ -22,20 +22,14 @@ using core_test::ReadFile;
 class Config : public ::testing::Test {
 protected:
     ScratchDir dir;
-    std::vector<std::string> logs;
+    core_test::LogCapture log;
+    const std::vector<std::string>& logs = log.Lines();
     void SetUp() override
     {
         InitGLog("config_test.log");
         ConfigDefaults();
-        static std::vector<std::string>* sink;
-        sink = &logs;
-        GLogHook = [](const char* t) { sink->emplace_back(t); };
     }
-    void TearDown() override
-    {
-        GLogHook = nullptr;
-        ConfigDefaults();
-    }
+    void TearDown() override { ConfigDefaults(); }
     int Load(const std::string& text)
     {
         WriteFile("thetarvel.rc", text);

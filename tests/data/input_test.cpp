@@ -9,6 +9,7 @@
 #include "gui/mouse.h"
 #include "gui/timer.h"
 #include "support/core_support.h"
+#include "support/scripted_source.h"
 #include "support/test_ticks.h"
 
 using namespace core_test;

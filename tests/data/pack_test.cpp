@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "data/pack.h"
 #include "support/core_support.h"
@@ -17,12 +18,6 @@ namespace {
 
 using core_test::ScratchDir;
 using core_test::WriteFile;
-
-void Le32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char((v >> (8 * i)) & 0xFF);
-}
 
 struct Entry {
     std::string name;
@@ -34,14 +29,14 @@ Entry Marker(const std::string& package) { return {package, -1, -1}; }
 std::string Index(const std::vector<Entry>& entries, long count = -1, const char* magic = "ZPKG")
 {
     std::string out(magic, 4);
-    Le32(out, 12);
-    Le32(out, uint32_t(count < 0 ? long(entries.size()) : count));
+    le_Append32(out, 12);
+    le_Append32(out, uint32_t(count < 0 ? long(entries.size()) : count));
     for (const Entry& e : entries) {
         std::string name = e.name;
         name.resize(56, '\0');
         out += name;
-        Le32(out, uint32_t(e.offset));
-        Le32(out, uint32_t(e.size));
+        le_Append32(out, uint32_t(e.offset));
+        le_Append32(out, uint32_t(e.size));
     }
     return out;
 }
@@ -57,21 +52,18 @@ std::string ReadEntry(PackFile* pf)
 class Pack : public ::testing::Test {
 protected:
     ScratchDir dir;
-    std::vector<std::string> errors;
+    core_test::LogCapture log;
+    const std::vector<std::string>& errors = log.Lines();
     void SetUp() override
     {
         InitGLog("pack_test.log");
         PackFileFlushCache();
-        static std::vector<std::string>* sink;
-        sink = &errors;
-        GLogHook = [](const char* t) { sink->emplace_back(t); };
         // Package "a.pak": "one\n" at 0, "two\nthree" at 4 (no final line end),
         // "four\n" at 13.
         WriteFile("a.pak", "one\ntwo\nthreefour\n");
         WriteFile("b.pak", "BBBB");
         WriteFile("plain.txt", "plain 1\nplain 2");
     }
-    void TearDown() override { GLogHook = nullptr; }
 };
 
 TEST_F(Pack, NoIndexOrBadMagicMeansPlainFiles)

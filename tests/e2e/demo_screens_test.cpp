@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "engine_process.h"
 #include "fixture_game.h"
 #include "save_demo.h"
@@ -26,12 +27,6 @@ struct Shot {
     uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
 };
 
-uint32_t Le32(const std::string& d, size_t at)
-{
-    return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
-           uint32_t(uint8_t(d[at + 3])) << 24;
-}
-
 // The 24-bit bottom-up BMP that the replay's "shot" writes.
 bool ReadShot(const std::string& path, Shot* s)
 {
@@ -39,9 +34,9 @@ bool ReadShot(const std::string& path, Shot* s)
     std::string d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (d.size() < 54 || d[0] != 'B' || d[1] != 'M')
         return false;
-    s->w = int(Le32(d, 18));
-    s->h = int(Le32(d, 22));
-    const size_t off = Le32(d, 10), row = (size_t(s->w) * 3 + 3) & ~size_t(3);
+    s->w = int(le_Get32(&d[18]));
+    s->h = int(le_Get32(&d[22]));
+    const size_t off = le_Get32(&d[10]), row = (size_t(s->w) * 3 + 3) & ~size_t(3);
     if (s->w <= 0 || s->h <= 0 || d.size() < off + row * size_t(s->h))
         return false;
     s->px.resize(size_t(s->w) * size_t(s->h));

@@ -25,9 +25,8 @@ bool HaveDemo() { return fs::exists(DemoDir() + "/thetarvel.rc") && HaveBinary()
 
 void CopyDemo(const std::string& dir)
 {
-    fs::create_directories(dir);
-    for (const char* name : {"gamedata", "thetarvel.rc", "keymap.default", "default.fnt"})
-        fs::copy(DemoDir() + "/" + name, dir + "/" + name, fs::copy_options::recursive);
+    if (!core_test::CopyDemo(DemoDir(), dir))
+        ADD_FAILURE() << "cannot copy the demo into " << dir;
 }
 
 void SetSetting(const std::string& dir, const std::string& key, const std::string& value)

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "engine_process.h"
 #include "fixture_game.h"
 #include "save_demo.h"
@@ -25,17 +26,12 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, unsigned v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
 void Frame(std::vector<uint8_t>& b, unsigned id, const std::vector<uint8_t>& payload)
 {
-    Put16(b, id);
-    Put16(b, 0);
-    Put16(b, unsigned(payload.size() & 0xFFFF));
-    Put16(b, unsigned(payload.size() >> 16));
+    le_Append16(b, id);
+    le_Append16(b, 0);
+    le_Append16(b, unsigned(payload.size() & 0xFFFF));
+    le_Append16(b, unsigned(payload.size() >> 16));
     b.insert(b.end(), payload.begin(), payload.end());
 }
 
@@ -45,7 +41,7 @@ std::vector<uint8_t> LongVideo()
     std::vector<uint8_t> b = {'Z', 'A', 'A', 'F', 0, 0, 0, 0};
     std::vector<uint8_t> h;
     for (unsigned v : {64u, 48u, 0u, 0u})
-        Put16(h, v);
+        le_Append16(h, v);
     h.push_back(0);
     h.push_back(1);  // frames per second
     h.resize(20, 0);

@@ -35,9 +35,8 @@ inline std::string FirstLine(const std::string& path, std::string* rest = nullpt
 // Copies the demo's game files into dir (created) with sound switched off.
 inline void CopyDemo(const std::string& dir)
 {
-    e2e::CopyDemo(dir);
-    e2e::SetSetting(dir, "sound", "no");
-    e2e::SetSetting(dir, "speech", "1");
+    if (!core_test::CopyDemo(DemoDir(), dir, {"sound=no", "speech=1"}))
+        ADD_FAILURE() << "cannot copy the demo into " << dir;
 }
 
 // A scratch directory with the demo copied into "game" (sound off);

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "data/mailstore.h"
 #include "engine/action.h"
@@ -71,6 +73,35 @@ TEST_F(Actions, MailFileStoresItsLinesByteForByte)
         EXPECT_EQ(n, 2);
         FreeTextFile(list);
     }
+}
+
+// The table the checker reads is the one DoAction runs: every name is found
+// in any case, and the verbs the table says leave do leave.
+TEST_F(Actions, TheVerbTableIsTheOneDoActionRuns)
+{
+    ASSERT_GE(act_Verbs().size(), 22u);
+    for (const ActionVerb& v : act_Verbs()) {
+        SCOPED_TRACE(v.name);
+        std::string upper = v.name;
+        for (char& c : upper)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(act_FindVerb(v.name), &v);
+        EXPECT_EQ(act_FindVerb(upper.c_str()), &v);
+        if (v.result == 1) {
+            std::strcpy(CurrentPlace, "a.plc");
+            std::strcpy(PreviousPlace, "b.plc");
+            EXPECT_EQ(DoAction(v.name, "c.plc"), 1);
+        }
+    }
+    EXPECT_EQ(act_FindVerb("no_such_verb"), nullptr);
+    EXPECT_EQ(act_FindVerb(nullptr), nullptr);
+    // Only a dialogue chooses: the table knows the verb, DoAction does not.
+    const ActionVerb* choose = act_FindVerb("choose");
+    ASSERT_NE(choose, nullptr);
+    EXPECT_EQ(choose->run, nullptr);
+    EXPECT_EQ(choose->arg, ActArg::Choose);
+    EXPECT_EQ(act_FindVerb("switch_place")->arg, ActArg::Place);
+    EXPECT_EQ(act_FindVerb("display_tga")->arg, ActArg::Picture);
 }
 
 TEST_F(Actions, ResultsOfTheSimpleVerbs)

@@ -13,6 +13,7 @@
 #include "engine/game.h"
 #include "engine/resource.h"
 #include "support/core_support.h"
+#include "support/scripted_source.h"
 #include "video/backanim.h"
 #include "video/picture.h"
 

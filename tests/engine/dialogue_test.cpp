@@ -8,7 +8,9 @@
 #include "engine/action.h"
 #include "engine/dialogue.h"
 #include "gui/timer.h"
+#include "gui/view.h"
 #include "support/core_engine.h"
+#include "text/textfile.h"
 
 using namespace core_test;
 

@@ -9,6 +9,7 @@
 #include "gui/gui_fixture.h"
 #include "gui/timer.h"
 #include "support/core_support.h"
+#include "support/scripted_source.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "engine/resource.h"
+#include "support/core_support.h"
 
 namespace {
 
@@ -28,11 +29,10 @@ Obj* NewObj(int id)
     return o;
 }
 
-std::vector<std::string> errors;
-void Hook(const char* text) { errors.emplace_back(text); }
-
 class Registry : public ::testing::Test {
 protected:
+    core_test::LogCapture log;
+    const std::vector<std::string>& errors = log.Lines();
     void SetUp() override
     {
         InitGLog("resource_test.log");
@@ -43,12 +43,9 @@ protected:
         ResourceType(RES_PICTURE, FreeObj);
         ResourceLevel(0);
         freed.clear();
-        errors.clear();
-        GLogHook = Hook;
     }
     void TearDown() override
     {
-        GLogHook = nullptr;
         for (int l = 0; l < 10; ++l)
             FreeResourceLevel(l);
         ResourceLevel(0);

@@ -23,7 +23,6 @@ struct Load {
     int level;
 };
 std::vector<Load> loads;
-std::vector<std::string> logs;
 
 void* Loader(const char* kind, const char* path)
 {
@@ -36,6 +35,8 @@ void* Loader(const char* kind, const char* path)
 class Script : public ::testing::Test {
 protected:
     ScratchDir dir;
+    core_test::LogCapture log;
+    const std::vector<std::string>& logs = log.Lines();
     void SetUp() override
     {
         InitGLog("script_test.log");
@@ -46,8 +47,6 @@ protected:
         for (int t = 0; t < 10; ++t)
             ResourceType(t, nullptr);
         loads.clear();
-        logs.clear();
-        GLogHook = [](const char* t) { logs.emplace_back(t); };
         SoundFX = 0;
         EnableBackAnims = 0;
         ResourceLevel(1);
@@ -55,7 +54,6 @@ protected:
     }
     void TearDown() override
     {
-        GLogHook = nullptr;
         for (int l = 0; l < 3; ++l)
             FreeResourceLevel(l);
         ResourceLevel(0);

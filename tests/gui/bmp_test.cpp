@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "gui/gfx.h"
 #include "gui_fixture.h"
 
@@ -18,12 +19,6 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 
 using Bmp = Headless;
 
@@ -45,15 +40,15 @@ TEST_F(Bmp, WritesTheVisibleWindowAs24BitBottomUp)
     ASSERT_EQ(b.size(), 54u + 640u * 480u * 3u);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
-    EXPECT_EQ(U32(b, 2), b.size());
-    EXPECT_EQ(U32(b, 10), 54u);  // pixel data offset
-    EXPECT_EQ(U32(b, 14), 40u);  // info header size
-    EXPECT_EQ(U32(b, 18), 640u);
-    EXPECT_EQ(U32(b, 22), 480u);  // positive: bottom-up rows
-    EXPECT_EQ(U16(b, 26), 1);
-    EXPECT_EQ(U16(b, 28), 24);
-    EXPECT_EQ(U32(b, 30), 0u);  // uncompressed
-    EXPECT_EQ(U32(b, 34), 640u * 480u * 3u);
+    EXPECT_EQ(le_Get32(&b[2]), b.size());
+    EXPECT_EQ(le_Get32(&b[10]), 54u);  // pixel data offset
+    EXPECT_EQ(le_Get32(&b[14]), 40u);  // info header size
+    EXPECT_EQ(le_Get32(&b[18]), 640u);
+    EXPECT_EQ(le_Get32(&b[22]), 480u);  // positive: bottom-up rows
+    EXPECT_EQ(le_Get16(&b[26]), 1);
+    EXPECT_EQ(le_Get16(&b[28]), 24);
+    EXPECT_EQ(le_Get32(&b[30]), 0u);  // uncompressed
+    EXPECT_EQ(le_Get32(&b[34]), 640u * 480u * 3u);
 
     auto px = [&](int sx, int sy) {
         size_t at = 54 + size_t(479 - sy) * 1920 + size_t(sx) * 3;
@@ -68,7 +63,7 @@ TEST_F(Bmp, WritesTheVisibleWindowAs24BitBottomUp)
 TEST_F(Bmp, FailureIsLoggedAndReported)
 {
     EXPECT_EQ(gfx_WriteScreenBMP("/nonexistent-dir/shot.bmp"), 0);
-    EXPECT_TRUE(gui_test::Logged("GUI! Cannot write screen to /nonexistent-dir/shot.bmp"));
+    EXPECT_TRUE(log.Has("GUI! Cannot write screen to /nonexistent-dir/shot.bmp"));
     gfx_mVPage = nullptr;
     EXPECT_EQ(gfx_WriteScreenBMP("x.bmp"), 0);
 }

@@ -3,7 +3,9 @@
 #include <climits>
 #include <memory>
 
+#include "gui/display.h"
 #include "gui/gfx.h"
+#include "gui/view.h"
 #include "gui_fixture.h"
 
 using gui_test::Headless;
@@ -308,20 +310,20 @@ TEST_F(Gfx, OnlyAnOfferedBackEndOfTheExactNameStarts)
     gui_mBackends = gBackends;
     const char* names[] = {"SDL", "svga", "sdl ", ""};
     for (const char* n : names) {
-        gui_test::Log().clear();
+        log.Clear();
         EXPECT_EQ(GUI_Init(n, "auto", 0), 0) << n;
-        EXPECT_TRUE(gui_test::Logged(std::string("GUI! Unsupported GUI: ") + n + "\n")) << n;
+        EXPECT_TRUE(log.Has(std::string("GUI! Unsupported GUI: ") + n + "\n")) << n;
     }
     EXPECT_EQ(GUI_Init(nullptr, nullptr, 0), 0);
     EXPECT_EQ(gStartScale, -1);
-    gui_test::Log().clear();
+    log.Clear();
     EXPECT_EQ(GUI_Init("sdl", "full", 3), 0);
-    EXPECT_FALSE(gui_test::Logged("Unsupported GUI"));
+    EXPECT_FALSE(log.Has("Unsupported GUI"));
     EXPECT_EQ(gStartedWith, "full");
     EXPECT_EQ(gStartScale, 3);
     gui_mBackends = nullptr;
     EXPECT_EQ(GUI_Init("sdl", "auto", 0), 0);
-    EXPECT_TRUE(gui_test::Logged("GUI! Unsupported GUI: sdl\n"));
+    EXPECT_TRUE(log.Has("GUI! Unsupported GUI: sdl\n"));
     gui_mBackends = before;
 }
 

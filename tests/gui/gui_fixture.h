@@ -12,22 +12,9 @@
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/nulldisplay.h"
+#include "support/core_support.h"
 
 namespace gui_test {
-
-inline std::vector<std::string>& Log()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-inline void LogHook(const char* text) { Log().push_back(text); }
-inline bool Logged(const std::string& part)
-{
-    for (const std::string& l : Log())
-        if (l.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 // Counts blits and keeps a copy of the page as it was when shown.
 inline int& Blits()
@@ -48,6 +35,7 @@ inline void RecordingBlit(GfxPage* page)
 
 class Headless : public ::testing::Test, public NullDisplay {
 protected:
+    core_test::LogCapture log;
     void SetUp() override
     {
         Open(RecordingBlit);
@@ -56,14 +44,8 @@ protected:
         Shown().clear();
         keyboard_ClearBuffer();
         keyboard_ClearKeymapK(keyboard_mKeymap);
-        Log().clear();
-        GLogHook = LogHook;
     }
-    void TearDown() override
-    {
-        GLogHook = nullptr;
-        Close();
-    }
+    void TearDown() override { Close(); }
 
     B16 At(int x, int y) const { return page[y * GFX_PAGE_W + x]; }
     void Set(int x, int y, B16 v) { page[y * GFX_PAGE_W + x] = v; }

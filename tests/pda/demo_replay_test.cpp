@@ -84,16 +84,8 @@ protected:
         if (access(Binary().c_str(), X_OK) != 0 || !fs::exists(DemoDir() + "/gamedata/misc/pda/pdamask.jpg"))
             GTEST_SKIP() << "needs tarvel and the demo (cmake --build BUILD --target tarvel demo)";
         game = scratch.path + "/game";
-        fs::copy(DemoDir(), game, fs::copy_options::recursive);
         // Quiet and quick: no sound, subtitles only.
-        std::string rc = ReadFile(game + "/thetarvel.rc");
-        for (auto [from, to] : {std::pair<std::string, std::string>{"sound = yes", "sound = no"},
-                                {"speech = 3", "speech = 1"}}) {
-            size_t at = rc.find(from);
-            if (at != std::string::npos)
-                rc.replace(at, from.size(), to);
-        }
-        core_test::WriteFile(game + "/thetarvel.rc", rc);
+        ASSERT_TRUE(core_test::CopyDemo(DemoDir(), game, {"sound=no", "speech=1"}));
     }
     // Runs the replay; returns the exit status, with standard error in err.
     int Run(const std::string& replay, std::string* err)

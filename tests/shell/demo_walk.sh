@@ -21,9 +21,7 @@ fails=0
 play() {
   local game=$1 name=$2; shift 2
   local dir="$work/$name"
-  mkdir -p "$dir"
-  (cd "$game" && cp -r $(ls | grep -v -e CMakeFiles -e Makefile -e cmake_install.cmake -e '\.log$' -e '\.tmp$' -e '\.sav$' -e '\.nb$' -e '\.smb$') "$dir/")
-  sed -i 's/^sound = yes/sound = no/; s/^speech = 3/speech = 1/' "$dir/thetarvel.rc"
+  bash "$src/tests/support/copy_demo.sh" "$game" "$dir" sound=no speech=1
   for replay in "$@"; do
     (cd "$dir" && rm -f tarvel.log notebook.tmp sysmail.tmp ./*.sav ./*.nb ./*.smb &&
       SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 "$tarvel" --game . \

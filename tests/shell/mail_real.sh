@@ -6,6 +6,7 @@
 #   mail_real.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
 tarvel="$build/tarvel"
 if [ ! -f "$build/demo/thetarvel.rc" ] || [ ! -x "$tarvel" ]; then
   echo "SKIP: needs $tarvel and the built demo (cmake --build $build --target demo)"
@@ -22,9 +23,7 @@ fi
 spool=/var/mail/mail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$build/demo/gamedata" "$build/demo/thetarvel.rc" "$build/demo/keymap.default" \
-      "$build/demo/default.fnt" "$work/"
-sed -i 's/^sound = yes/sound = no/; s/^speech = 3/speech = 1/' "$work/thetarvel.rc"
+bash "$src/tests/support/copy_demo.sh" "$build/demo" "$work" sound=no speech=1
 token="tarvel$(date +%s)x$$"
 cat >"$work/send.rpl" <<RPL
 wait 1500

@@ -8,6 +8,7 @@
 # only builds the engine).
 set -uo pipefail
 build=$(cd "$1" && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
 tarvel="$build/tarvel"
 demo=${TARVEL_DEMO_DIR:-$build/demo}
 if [ ! -f "$demo/thetarvel.rc" ] || [ ! -x "$tarvel" ]; then
@@ -16,9 +17,7 @@ if [ ! -f "$demo/thetarvel.rc" ] || [ ! -x "$tarvel" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$demo/gamedata" "$demo/thetarvel.rc" "$demo/keymap.default" "$demo/default.fnt" "$work/"
-sed -i 's/^sound = .*/sound = yes/; s/^speech = .*/speech = 3/; s/^SoundDriver = .*/SoundDriver = sdl/' \
-  "$work/thetarvel.rc"
+bash "$src/tests/support/copy_demo.sh" "$demo" "$work" sound=yes speech=3 SoundDriver=sdl
 {
   echo "wait 1500"
   echo "click left 320 266"

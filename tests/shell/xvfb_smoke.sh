@@ -4,6 +4,7 @@
 # ramp, then SIGTERM must shut the engine down cleanly (status 0).
 set -u
 build=$1
+src=$(cd "$(dirname "$0")/../.." && pwd)
 for tool in Xvfb xdotool import convert compare; do
   command -v $tool >/dev/null || { echo "xvfb_smoke: $tool not installed; skipped"; exit 77; }
 done
@@ -11,9 +12,8 @@ done
 
 work=$(mktemp -d)
 trap 'kill $engine $xvfb 2>/dev/null; wait 2>/dev/null; [ -n "${XVFB_SMOKE_KEEP:-}" ] && cp "$work"/*.png "$XVFB_SMOKE_KEEP"/; rm -rf "$work"' EXIT
-cp -r "$build/demo" "$work/game"
 # Sound is not what this test looks at; keep the audio device out of it.
-sed -i 's/^SoundDriver.*/SoundDriver = none/' "$work/game/thetarvel.rc"
+bash "$src/tests/support/copy_demo.sh" "$build/demo" "$work/game" SoundDriver=none
 
 display=:$(( 90 + RANDOM % 100 ))
 Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &

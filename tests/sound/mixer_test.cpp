@@ -29,7 +29,7 @@ WAVFILE* Tone(uint8_t level, uint32_t size)
 }
 
 struct MixerTest : ::testing::Test {
-    LogCapture log;
+    SoundLog log;
     std::vector<WAVFILE*> owned;
     std::vector<uint8_t> buf = std::vector<uint8_t>(kLen);
 
@@ -181,18 +181,18 @@ TEST_F(MixerTest, RingHoldsEightAndLogsWhenFull)
     ASSERT_EQ(SoundQueue_sdl(a, 1), 1);
     for (int i = 0; i < 8; i++)
         EXPECT_EQ(SoundQueue_sdl(b, 1), 1) << i;
-    LogCapture::text.clear();
+    log.Clear();
     EXPECT_EQ(SoundQueue_sdl(b, 1), 0);
-    EXPECT_EQ(LogCapture::text, "SND! Queue full ( tail 0 head 0 )\n");
+    EXPECT_EQ(log.Text(), "SND! Queue full ( tail 0 head 0 )\n");
 
     // Taking one entry out makes room for exactly one.
     Mix();  // a's pass
     Mix();  // the first b takes over
     EXPECT_EQ(Level(0, 10), 0xa0);
     EXPECT_EQ(SoundQueue_sdl(b, 1), 1);
-    LogCapture::text.clear();
+    log.Clear();
     EXPECT_EQ(SoundQueue_sdl(b, 1), 0);
-    EXPECT_EQ(LogCapture::text, "SND! Queue full ( tail 1 head 1 )\n");
+    EXPECT_EQ(log.Text(), "SND! Queue full ( tail 1 head 1 )\n");
 }
 
 TEST_F(MixerTest, StoppingTheQueueChannelSoundEmptiesTheRing)
@@ -347,7 +347,7 @@ TEST_F(MixerTest, SoundInitRefusesOtherDrivers)
     EXPECT_EQ(SoundInit(22050, 2, 8, "oss", "/dev/dsp"), 0);
     EXPECT_EQ(SoundInit(22050, 2, 8, "SDL", ""), 0);
     EXPECT_EQ(SoundInit(22050, 2, 8, nullptr, nullptr), 0);
-    EXPECT_EQ(LogCapture::text, "");
+    EXPECT_EQ(log.Text(), "");
     EXPECT_EQ(gStarts, 0);
     EXPECT_EQ(AddSound, nullptr);
     EXPECT_EQ(sound_mInfo, nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "support/core_support.h"
 
 struct WavSpec {
     const char* riff = "RIFF";
@@ -97,15 +98,7 @@ struct ScratchDir {
     }
 };
 
-// Collects what reaches the log file during a test.
-struct LogCapture {
-    static inline std::string text;
-    static void Hook(const char* t) { text += t; }
-    LogCapture()
-    {
-        text.clear();
-        InitGLog("sound_test.log");
-        GLogHook = Hook;
-    }
-    ~LogCapture() { GLogHook = nullptr; }
+// What reaches the log during a sound test, which logs into sound_test.log.
+struct SoundLog : core_test::LogCapture {
+    SoundLog() { InitGLog("sound_test.log"); }
 };

@@ -13,7 +13,7 @@ namespace {
 
 struct WavTest : ::testing::Test {
     ScratchDir dir;
-    LogCapture log;
+    SoundLog log;
     void SetUp() override
     {
         wav_mTarget = {22050, 2, 8};
@@ -129,18 +129,18 @@ TEST_F(WavTest, HeaderTable)
     int i = 0;
     for (const HeaderCase& c : HeaderCases()) {
         SCOPED_TRACE(c.name);
-        LogCapture::text.clear();
+        log.Clear();
         const std::string path = dir.Write("case" + std::to_string(i++) + ".wav", c.bytes);
         WAVFILE* w = WaveLoad(path.c_str());
         EXPECT_EQ(GErr, c.code);
         if (c.code == 0) {
             ASSERT_NE(w, nullptr);
-            EXPECT_EQ(LogCapture::text, "");
+            EXPECT_EQ(log.Text(), "");
             EXPECT_EQ(w->file, nullptr);
             EXPECT_EQ(WaveClose(w), 1);
         } else {
             EXPECT_EQ(w, nullptr);
-            EXPECT_NE(LogCapture::text.find(c.message), std::string::npos) << LogCapture::text;
+            EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
         }
     }
 }
@@ -172,13 +172,13 @@ TEST_F(WavTest, MissingFileAndNullClose)
 {
     EXPECT_EQ(WaveLoad((dir.path + "/none.wav").c_str()), nullptr);
     EXPECT_EQ(GErr, 17);
-    EXPECT_NE(LogCapture::text.find("WAV! "), std::string::npos);
-    EXPECT_NE(LogCapture::text.find(": Opening WAV file " + dir.path + "/none.wav\n"), std::string::npos);
+    EXPECT_NE(log.Text().find("WAV! "), std::string::npos);
+    EXPECT_NE(log.Text().find(": Opening WAV file " + dir.path + "/none.wav\n"), std::string::npos);
 
-    LogCapture::text.clear();
+    log.Clear();
     EXPECT_EQ(WaveClose(nullptr), 0);
     EXPECT_EQ(GErr, 21);
-    EXPECT_NE(LogCapture::text.find(": WAVFILE pointer is NULL!\n"), std::string::npos);
+    EXPECT_NE(log.Text().find(": WAVFILE pointer is NULL!\n"), std::string::npos);
 }
 
 TEST_F(WavTest, FindChunkNeedsTheWholeMarkerInsideTheLength)
@@ -294,7 +294,7 @@ TEST_F(WavTest, ConvertedSizeIsLimited)
     const std::string path = dir.Write("slow.wav", MakeWav(spec, std::string(100000, char(0x90))));
     EXPECT_EQ(WaveLoad(path.c_str()), nullptr);
     EXPECT_EQ(GErr, 1);
-    EXPECT_NE(LogCapture::text.find("sound too large"), std::string::npos);
+    EXPECT_NE(log.Text().find("sound too large"), std::string::npos);
 
     wav_mMaxBytes = 1000;
     const std::string big = dir.Write("big.wav", MakeWav({}, Stereo8(1001)));

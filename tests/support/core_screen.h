@@ -13,6 +13,7 @@
 #include "data/config.h"
 #include "gui/gui_fixture.h"
 #include "support/core_support.h"
+#include "support/scripted_source.h"
 #include "text/font.h"
 
 namespace core_test {

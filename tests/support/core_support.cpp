@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/clock.h"
+#include "base/endian.h"
 #include "base/log.h"
 
 namespace core_test {
@@ -34,6 +35,23 @@ ScratchDir::~ScratchDir()
         std::perror("chdir");
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+}
+
+static std::string Quoted(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+bool CopyDemo(const std::string& from, const std::string& to, const std::vector<std::string>& settings)
+{
+    std::string cmd = "bash " + Quoted(std::string(TARVEL_SOURCE_DIR) + "/tests/support/copy_demo.sh") + " " +
+                      Quoted(from) + " " + Quoted(to);
+    for (const std::string& s : settings)
+        cmd += " " + Quoted(s);
+    return std::system(cmd.c_str()) == 0;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
@@ -112,26 +130,15 @@ bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int
     return true;
 }
 
-static void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-static void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 std::vector<uint8_t> BoxFont(const std::string& name, int width, int height)
 {
     std::vector<uint8_t> out(22, 0);
     std::memcpy(out.data(), "ZFON", 4);
-    Put16(out, 4, 1);
-    Put16(out, 6, 22);
+    le_Put16(&out[4], 1);
+    le_Put16(&out[6], 22);
     std::vector<uint8_t> rec(2072, 0);
     std::memcpy(rec.data(), name.c_str(), name.size() < 15 ? name.size() : 15);
-    Put16(rec, 22, uint32_t(height));
+    le_Put16(&rec[22], uint32_t(height));
     const int rowBytes = (width + 7) / 8;
     std::vector<uint8_t> glyph;
     for (int y = 0; y < height; ++y)
@@ -142,111 +149,64 @@ std::vector<uint8_t> BoxFont(const std::string& name, int width, int height)
     std::vector<uint8_t> data;
     for (int c = 33; c < 127; ++c) {
         size_t e = 24 + size_t(c) * 8;
-        Put16(rec, e + 2, uint32_t(width));
-        Put32(rec, e + 4, uint32_t(data.size()));
+        le_Put16(&rec[e + 2], uint32_t(width));
+        le_Put32(&rec[e + 4], uint32_t(data.size()));
         data.insert(data.end(), glyph.begin(), glyph.end());
     }
     // The space is as wide as a letter but empty.
     size_t e = 24 + size_t(' ') * 8;
-    Put16(rec, e + 2, uint32_t(width));
-    Put32(rec, e + 4, uint32_t(data.size()));
+    le_Put16(&rec[e + 2], uint32_t(width));
+    le_Put32(&rec[e + 4], uint32_t(data.size()));
     data.insert(data.end(), glyph.size(), 0);
-    Put32(rec, 16, uint32_t(data.size()));
+    le_Put32(&rec[16], uint32_t(data.size()));
     out.insert(out.end(), rec.begin(), rec.end());
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 
-static ScriptedSource* g_source = nullptr;
+// The innermost capture; each one links to the one it is nested in.
+static LogCapture* g_capture = nullptr;
 
-static int SrcPoll(InputEvent* ev)
+void LogCapture::Hook(const char* text)
 {
-    if (!g_source || g_source->events.empty())
-        return 0;
-    *ev = g_source->events.front();
-    g_source->events.pop_front();
-    return 1;
-}
-
-static int SrcWait(InputEvent* ev, int timeout)
-{
-    if (SrcPoll(ev))
-        return 1;
-    g_source->waits.push_back(timeout);
-    if (int(g_source->waits.size()) > g_source->maxWaits) {
-        std::fprintf(stderr, "ScriptedSource: too many waits; the code under test hangs\n");
-        std::abort();
+    LogCapture* outermost = nullptr;
+    for (LogCapture* c = g_capture; c; c = c->outer_) {
+        c->lines_.emplace_back(text);
+        outermost = c;
     }
-    if (g_source->onWait)
-        g_source->onWait();
-    if (timeout > 0)
-        clock_Advance(uint64_t(timeout));
-    else if (timeout < 0)
-        clock_Advance(1000);
-    return SrcPoll(ev);
+    // Whoever watched the log before the captures began goes on seeing it.
+    if (outermost && outermost->previous_)
+        outermost->previous_(text);
 }
 
-static EventSource g_eventSource = {SrcPoll, SrcWait};
-static EventSource* g_previous = nullptr;
-
-void ScriptedSource::Install()
+LogCapture::LogCapture() : outer_(g_capture), previous_(GLogHook)
 {
-    clock_UseVirtual(clock_IsVirtual() ? clock_Millis() : 0);
-    g_source = this;
-    g_previous = evt_mSource;
-    evt_mSource = &g_eventSource;
+    g_capture = this;
+    GLogHook = Hook;
 }
 
-void ScriptedSource::Uninstall()
+LogCapture::~LogCapture()
 {
-    evt_mSource = g_previous;
-    g_source = nullptr;
+    g_capture = outer_;
+    GLogHook = previous_;
 }
-
-void ScriptedSource::Push(int type, int x, int y, int button, int code)
-{
-    InputEvent ev{};
-    ev.type = type;
-    ev.x = x;
-    ev.y = y;
-    ev.button = button;
-    ev.code = code;
-    events.push_back(ev);
-}
-
-void ScriptedSource::Click(int x, int y, int button)
-{
-    Push(EVT_MOTION_ABS, x, y);
-    Push(EVT_BUTTONDOWN, 0, 0, button);
-    Push(EVT_BUTTONUP, 0, 0, button);
-}
-
-static std::vector<std::string> g_log;
-static void LogHook(const char* text) { g_log.push_back(text); }
-
-LogCapture::LogCapture()
-{
-    g_log.clear();
-    GLogHook = LogHook;
-}
-LogCapture::~LogCapture() { GLogHook = nullptr; }
 
 std::string LogCapture::Text() const
 {
     std::string all;
-    for (const std::string& l : g_log)
+    for (const std::string& l : lines_)
         all += l;
     return all;
 }
 
-void LogCapture::Clear() { g_log.clear(); }
+void LogCapture::Clear() { lines_.clear(); }
 
 bool LogCapture::Has(const std::string& part) const { return Count(part) > 0; }
 
 int LogCapture::Count(const std::string& part) const
 {
     int n = 0;
-    for (const std::string& l : g_log)
+    for (const std::string& l : lines_)
         if (l.find(part) != std::string::npos)
             ++n;
     return n;

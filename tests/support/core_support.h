@@ -1,14 +1,12 @@
-// Helpers of the engine-core tests: a scratch game directory, generated
-// JPEG pictures and fonts, and a scripted event source on the virtual clock.
+// Helpers of the tests: a scratch game directory, files, generated JPEG
+// pictures and fonts, and the log lines a test sees.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "gui/event.h"
-#include "text/textfile.h"
+#include "base/textfile.h"
 
 namespace core_test {
 
@@ -19,6 +17,11 @@ struct ScratchDir {
     ScratchDir();
     ~ScratchDir();
 };
+
+// Copies the built game in from into to for one run (tests/support/
+// copy_demo.sh, which the shell tests use as well), with the settings given
+// as "key=value" changed. False when the copy fails.
+bool CopyDemo(const std::string& from, const std::string& to, const std::vector<std::string>& settings = {});
 
 // Writes a file, creating its parent directories.
 void WriteFile(const std::string& path, const std::string& content);
@@ -34,27 +37,25 @@ bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int
 // filled box of width x height.
 std::vector<uint8_t> BoxFont(const std::string& name, int width, int height);
 
-// An event source that hands out queued events and, when asked to wait,
-// moves the virtual clock on by the timeout (recording every wait).
-struct ScriptedSource {
-    std::deque<InputEvent> events;
-    std::vector<int> waits;   // timeouts the engine asked for
-    int maxWaits = 100000;    // safety net for a test that would hang
-    void (*onWait)() = nullptr;
-    void Install();
-    void Uninstall();
-    void Push(int type, int x = 0, int y = 0, int button = 0, int code = 0);
-    void Click(int x, int y, int button);
-};
-
-// Log lines seen while a LogCapture lives.
+// The log lines a test sees: every message meant for the log file while a
+// LogCapture lives (captures nest: an outer one sees the inner one's lines
+// too). The one way tests watch the log.
 struct LogCapture {
     LogCapture();
     ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
     bool Has(const std::string& part) const;
-    int Count(const std::string& part) const;
-    std::string Text() const;  // everything seen, as written
+    int Count(const std::string& part) const;  // lines holding part
+    std::string Text() const;                  // everything seen, as written
+    const std::vector<std::string>& Lines() const { return lines_; }
     void Clear();
+
+private:
+    static void Hook(const char* text);
+    std::vector<std::string> lines_;
+    LogCapture* outer_;
+    void (*previous_)(const char*);
 };
 
 } // namespace core_test

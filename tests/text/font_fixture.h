@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
+
 struct FixtureGlyph {
     int code;
     int width;
@@ -18,39 +20,27 @@ struct FixtureFont {
     std::vector<FixtureGlyph> glyphs;
 };
 
-inline void fixture_Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-inline void fixture_Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
-
 // One ZFON file holding the fonts in order.
 inline std::vector<uint8_t> fixture_BuildZfon(const std::vector<FixtureFont>& fonts)
 {
     std::vector<uint8_t> out(22, 0);
     std::memcpy(out.data(), "ZFON", 4);
-    fixture_Put16(out, 4, uint32_t(fonts.size()));
+    le_Put16(&out[4], uint32_t(fonts.size()));
     for (size_t f = 0; f < fonts.size(); f++) {
         const FixtureFont& font = fonts[f];
         size_t at = out.size();
-        fixture_Put16(out, 6 + 2 * f, uint32_t(at));
+        le_Put16(&out[6 + 2 * f], uint32_t(at));
         std::vector<uint8_t> data;
         std::vector<uint8_t> rec(2072, 0);
         std::memcpy(rec.data(), font.name.c_str(), font.name.size() < 15 ? font.name.size() : 15);
-        fixture_Put16(rec, 22, uint32_t(font.height));
+        le_Put16(&rec[22], uint32_t(font.height));
         for (const FixtureGlyph& g : font.glyphs) {
             size_t e = 24 + size_t(g.code) * 8;
-            fixture_Put16(rec, e + 2, uint32_t(g.width));
-            fixture_Put32(rec, e + 4, uint32_t(data.size()));
+            le_Put16(&rec[e + 2], uint32_t(g.width));
+            le_Put32(&rec[e + 4], uint32_t(data.size()));
             data.insert(data.end(), g.bits.begin(), g.bits.end());
         }
-        fixture_Put32(rec, 16, uint32_t(data.size()));
+        le_Put32(&rec[16], uint32_t(data.size()));
         out.insert(out.end(), rec.begin(), rec.end());
         out.insert(out.end(), data.begin(), data.end());
     }

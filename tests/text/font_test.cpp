@@ -4,37 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "font_fixture.h"
+#include "support/core_support.h"
 #include "text/font.h"
 
 namespace {
 
-std::vector<std::string> gLog;
-void CaptureLog(const char* text) { gLog.emplace_back(text); }
-
-bool LogHas(const std::string& piece)
-{
-    for (const std::string& l : gLog)
-        if (l.find(piece) != std::string::npos)
-            return true;
-    return false;
-}
-
 struct FontTest : ::testing::Test {
     std::vector<B16> page = std::vector<B16>(size_t(GFX_PAGE_W) * GFX_PAGE_H, 0);
+    core_test::LogCapture log;
     void SetUp() override
     {
         InitGLog("text_font_test.log");
-        gLog.clear();
-        GLogHook = CaptureLog;
         FreeFonts();
     }
-    void TearDown() override
-    {
-        FreeFonts();
-        GLogHook = nullptr;
-    }
+    void TearDown() override { FreeFonts(); }
     int LoadTiny()
     {
         std::vector<uint8_t> b = fixture_BuildZfon({fixture_TinyFont()});
@@ -72,15 +58,15 @@ TEST_F(FontTest, LoadsFileFromDiskAndSelectsByExactName)
 
     ASSERT_EQ(LoadFont(path), 1);
     EXPECT_EQ(nFonts, 2);
-    EXPECT_TRUE(LogHas("FON! 2 font(s) loaded from text_font_test.fnt\n"));
+    EXPECT_TRUE(log.Has("FON! 2 font(s) loaded from text_font_test.fnt\n"));
     EXPECT_EQ(GetFontHeight(), 0) << "no current font before SetFont";
 
     EXPECT_EQ(SetFont("default"), 0) << "names are case-sensitive";
-    EXPECT_TRUE(LogHas("FON! SetFont: default not loaded.\n"));
+    EXPECT_TRUE(log.Has("FON! SetFont: default not loaded.\n"));
     EXPECT_EQ(CurFontInfo, nullptr);
     EXPECT_EQ(SetFont("SMALL"), 1);
     EXPECT_EQ(CurFontInfo, aFontInfo[1]);
-    EXPECT_TRUE(LogHas("FON! SetFont: SMALL loaded.\n"));
+    EXPECT_TRUE(log.Has("FON! SetFont: SMALL loaded.\n"));
     EXPECT_EQ(GetFontHeight(), 3);
     std::remove(path);
 }
@@ -88,7 +74,7 @@ TEST_F(FontTest, LoadsFileFromDiskAndSelectsByExactName)
 TEST_F(FontTest, MissingFileIsRefused)
 {
     EXPECT_EQ(LoadFont("no/such/font.fnt"), 0);
-    EXPECT_TRUE(LogHas("FON! Unable to open fontfile 'no/such/font.fnt' in Pack gamedata.idx\n"));
+    EXPECT_TRUE(log.Has("FON! Unable to open fontfile 'no/such/font.fnt' in Pack gamedata.idx\n"));
 }
 
 TEST_F(FontTest, LaterFileWithSameNameDoesNotShadowEarlierOne)
@@ -125,35 +111,35 @@ TEST_F(FontTest, DamagedFilesAreRefused)
     cases.push_back({"data cut", std::vector<uint8_t>(good.begin(), good.end() - 1), "past the end of the file"});
     {
         std::vector<uint8_t> b = good;
-        fixture_Put16(b, 6, 60000);
+        le_Put16(&b[6], 60000);
         cases.push_back({"offset beyond file", b, "outside the file"});
     }
     {
         std::vector<uint8_t> b = good;
-        fixture_Put32(b, aEntry + 4, 0xFFFFFFF0u);
+        le_Put32(&b[aEntry + 4], 0xFFFFFFF0u);
         cases.push_back({"glyph offset outside block", b, "Glyph 65 of font 'TINY'"});
     }
     {
         std::vector<uint8_t> b = good;
-        fixture_Put16(b, aEntry + 2, 4000);
+        le_Put16(&b[aEntry + 2], 4000);
         cases.push_back({"glyph wider than its bits", b, "Glyph 65"});
     }
     {
         std::vector<uint8_t> b = good;
-        fixture_Put16(b, rec + 22, 65535);
+        le_Put16(&b[rec + 22], 65535);
         cases.push_back({"height beyond block", b, "lies outside its data"});
     }
     {
         std::vector<uint8_t> b = good;
-        fixture_Put16(b, 4, 9);
+        le_Put16(&b[4], 9);
         cases.push_back({"more than 8 fonts", b, "declares 9 fonts"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gLog.clear();
+        log.Clear();
         EXPECT_EQ(font_LoadMemory(c.bytes.data(), c.bytes.size(), "case"), 0);
         EXPECT_EQ(nFonts, 0);
-        EXPECT_TRUE(LogHas(c.log)) << (gLog.empty() ? std::string("no log line") : gLog.back());
+        EXPECT_TRUE(log.Has(c.log)) << (log.Lines().empty() ? std::string("no log line") : log.Lines().back());
     }
 }
 
@@ -161,7 +147,7 @@ TEST_F(FontTest, GlyphsOutsideTheDrawableRangeAreNotChecked)
 {
     // Code 200 is never drawn, so a bad entry there does not spoil the font.
     std::vector<uint8_t> b = fixture_BuildZfon({fixture_TinyFont()});
-    fixture_Put32(b, 22 + 24 + 200 * 8 + 4, 0xFFFFFFF0u);
+    le_Put32(&b[22 + 24 + 200 * 8 + 4], 0xFFFFFFF0u);
     EXPECT_EQ(font_LoadMemory(b.data(), b.size(), "ok"), 1);
 }
 
@@ -172,7 +158,7 @@ TEST_F(FontTest, TableOfTenFontsIsNotOverrun)
     std::vector<uint8_t> two = fixture_BuildZfon(std::vector<FixtureFont>(2, fixture_TinyFont()));
     ASSERT_EQ(font_LoadMemory(eight.data(), eight.size(), "eight"), 1);
     EXPECT_EQ(font_LoadMemory(three.data(), three.size(), "three"), 0);
-    EXPECT_TRUE(LogHas("No room for the 3 font(s) of 'three'"));
+    EXPECT_TRUE(log.Has("No room for the 3 font(s) of 'three'"));
     EXPECT_EQ(nFonts, 8);
     EXPECT_EQ(font_LoadMemory(two.data(), two.size(), "two"), 1);
     EXPECT_EQ(nFonts, 10);

@@ -106,9 +106,8 @@ int FakeAdd(WAVFILE*, int loop)
 int FakeStatus(WAVFILE*) { return clock_Millis() < gVoiceEnds ? 1 : 0; }
 void FakeClose(WAVFILE*) { gClosed++; }
 
-std::vector<std::string> gLog;
-
 struct ScreensTest : ::testing::Test {
+    core_test::LogCapture log;
     GfxInfo info{};
     MouseInfo mouse{};
     std::vector<B16> page = std::vector<B16>(size_t(GFX_PAGE_W) * GFX_PAGE_H);
@@ -119,8 +118,6 @@ struct ScreensTest : ::testing::Test {
     void SetUp() override
     {
         InitGLog("text_screens_test.log");
-        gLog.clear();
-        GLogHook = [](const char* t) { gLog.emplace_back(t); };
         if (!clock_IsVirtual())
             clock_UseVirtual(1000);
         clock_Advance(10000);
@@ -171,7 +168,6 @@ struct ScreensTest : ::testing::Test {
         gfx_BlitP = nullptr;
         gfx_mVPage = nullptr;
         gfx_mInfo = nullptr;
-        GLogHook = nullptr;
         FreeFonts();
     }
     static TextFile Text(const std::vector<std::string>& lines) { return core_test::Lines(lines); }
@@ -299,7 +295,7 @@ TEST_F(ScreensTest, UnterminatedVoiceStopsTheScreen)
     Click(clock_Millis() + 10, clock_Millis() + 20);
     EXPECT_EQ(DisplayText(t), 0);
     bool logged = false;
-    for (const std::string& l : gLog)
+    for (const std::string& l : log.Lines())
         logged |= l == "TXT! @$ without ending @.\n";
     EXPECT_TRUE(logged);
     EXPECT_TRUE(gLoaded.empty());

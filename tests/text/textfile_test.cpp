@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "support/core_support.h"
 #include "text/textfile.h"
 
 namespace {
@@ -82,12 +83,9 @@ TEST_F(TextFileTest, LoadsThroughTheArchiveAndReportsMissingFiles)
     FreeTextFile(t);
     std::remove(path);
 
-    static std::string seen;
-    seen.clear();
-    GLogHook = [](const char* text) { seen += text; };
+    core_test::LogCapture log;
     EXPECT_EQ(LoadTextFile("no/such/text.txt"), nullptr);
-    GLogHook = nullptr;
-    EXPECT_NE(seen.find("TXT! Cannot open file 'no/such/text.txt'.\n"), std::string::npos) << seen;
+    EXPECT_TRUE(log.Has("TXT! Cannot open file 'no/such/text.txt'.\n")) << log.Text();
 }
 
 TEST_F(TextFileTest, AllocClearAndFree)

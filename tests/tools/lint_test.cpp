@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 
+#include "base/endian.h"
 #include "support/core_support.h"
 
 namespace fs = std::filesystem;
@@ -52,52 +53,40 @@ std::string Read(const std::string& path)
     return s.str();
 }
 
-void Put16(std::string& s, unsigned v)
-{
-    s += char(v & 0xFF);
-    s += char((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        s += char((v >> (8 * i)) & 0xFF);
-}
-
 // An 8-bit mono PCM WAV of n samples.
 std::string Wav(uint32_t n = 100)
 {
     std::string s = "RIFF";
-    Put32(s, 36 + n);
+    le_Append32(s, 36 + n);
     s += "WAVEfmt ";
-    Put32(s, 16);
-    Put16(s, 1);      // PCM
-    Put16(s, 1);      // mono
-    Put32(s, 22050);
-    Put32(s, 22050);  // bytes a second
-    Put16(s, 1);      // block align
-    Put16(s, 8);
+    le_Append32(s, 16);
+    le_Append16(s, 1);      // PCM
+    le_Append16(s, 1);      // mono
+    le_Append32(s, 22050);
+    le_Append32(s, 22050);  // bytes a second
+    le_Append16(s, 1);      // block align
+    le_Append16(s, 8);
     s += "data";
-    Put32(s, n);
+    le_Append32(s, n);
     s += std::string(n, char(128));
     return s;
 }
 
 void Frame(std::string& s, unsigned id, const std::string& payload)
 {
-    Put16(s, id);
-    Put16(s, 0);
-    Put32(s, uint32_t(payload.size()));
+    le_Append16(s, id);
+    le_Append16(s, 0);
+    le_Append32(s, uint32_t(payload.size()));
     s += payload;
 }
 
 std::string AafHeader(unsigned w, unsigned h, unsigned x = 0, unsigned y = 0, unsigned fps = 10)
 {
     std::string p;
-    Put16(p, w);
-    Put16(p, h);
-    Put16(p, x);
-    Put16(p, y);
+    le_Append16(p, w);
+    le_Append16(p, h);
+    le_Append16(p, x);
+    le_Append16(p, y);
     p += char(0);
     p += char(fps);
     p += std::string(10, '\0');
@@ -108,7 +97,7 @@ std::string AafHeader(unsigned w, unsigned h, unsigned x = 0, unsigned y = 0, un
 std::string Aaf(const std::string& jfif = "")
 {
     std::string s = "ZAAF";
-    Put32(s, 0);
+    le_Append32(s, 0);
     Frame(s, 10, AafHeader(4, 4, 100, 100));
     if (!jfif.empty())
         Frame(s, 11, jfif);
@@ -356,7 +345,7 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          [&](const TempGame& g) {
              g.Replace(ramp, "return_place::", "play_anim:gamedata/v.aaf:");
              std::string v = "ZAAF";
-             Put32(v, 0);
+             le_Append32(v, 0);
              Frame(v, 10, AafHeader(320, 200));
              Frame(v, 11, std::string("\xFF\xD8\xFF\xD9", 4));
              Frame(v, 15, "");
@@ -368,7 +357,7 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          [&](const TempGame& g) {
              g.Replace(ramp, "return_place::", "play_anim:gamedata/v.aaf:");
              std::string v = "ZAAF";
-             Put32(v, 0);
+             le_Append32(v, 0);
              Frame(v, 10, AafHeader(320, 200));
              Frame(v, 15, "");
              Frame(v, 27, std::string(320 * 200 * 2, '\0'));

@@ -16,66 +16,31 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/endian.h"
 #include "base/log.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "support/core_support.h"
 #include "video/aaf.h"
+#include "video/aafwrite.h"
 
 namespace aaf_test {
 
 using Bytes = std::vector<uint8_t>;
-
-inline void Put16(Bytes& b, uint32_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-inline void Put32(Bytes& b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
 
 // Little-endian 16-bit words.
 inline Bytes Words(std::initializer_list<uint32_t> words)
 {
     Bytes b;
     for (uint32_t w : words)
-        Put16(b, w);
+        le_Append16(b, w);
     return b;
 }
-inline Bytes Words(const std::vector<uint16_t>& words)
-{
-    Bytes b;
-    for (uint16_t w : words)
-        Put16(b, w);
-    return b;
-}
+inline Bytes Words(const std::vector<uint16_t>& words) { return aaf_Words(words); }
 
-inline Bytes HeaderPayload(int w, int h, int x, int y, int fps)
-{
-    Bytes b;
-    Put16(b, uint32_t(w));
-    Put16(b, uint32_t(h));
-    Put16(b, uint32_t(x));
-    Put16(b, uint32_t(y));
-    b.push_back(0);
-    b.push_back(uint8_t(fps));
-    b.resize(AAF_HEADER_SIZE, 0);
-    return b;
-}
-
-// Payload of a sound frame: slot, 6 bytes not examined, the name.
-inline Bytes SoundPayload(int slot, const std::string& name)
-{
-    Bytes b;
-    Put16(b, uint32_t(slot));
-    b.resize(AAF_SOUND_NAME_AT, 0xEE);
-    b.insert(b.end(), name.begin(), name.end());
-    b.push_back(0);
-    return b;
-}
+// Payload of a sound frame: slot, 6 bytes not examined (not zero here), the name.
+inline Bytes SoundPayload(int slot, const std::string& name) { return aaf_SoundPayload(slot, name, 0xEE); }
 
 // A raw frame of one colour.
 inline Bytes SolidRaw(int w, int h, uint16_t colour)
@@ -83,22 +48,17 @@ inline Bytes SolidRaw(int w, int h, uint16_t colour)
     return Words(std::vector<uint16_t>(size_t(w) * size_t(h), colour));
 }
 
-struct Aaf {
-    Bytes bytes;
-    Aaf()
-    {
-        bytes = {'Z', 'A', 'A', 'F', 1, 2, 3, 4};
-    }
+// A file whose bytes that no reader examines are not zero, so that a reader
+// that looked at them would be seen to.
+struct Aaf : AafWriter {
+    Aaf() : AafWriter({1, 2, 3, 4}) {}
     // length < 0: the payload's own size.
     Aaf& Frame(int id, const Bytes& payload = {}, long length = -1)
     {
-        Put16(bytes, uint32_t(id));
-        Put16(bytes, 0xBEEF);
-        Put32(bytes, uint32_t(length < 0 ? long(payload.size()) : length));
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
+        AafWriter::Frame(id, payload, length, 0xBEEF);
         return *this;
     }
-    Aaf& Header(int w, int h, int x, int y, int fps) { return Frame(AAF_ID_HEADER_ZAAF, HeaderPayload(w, h, x, y, fps)); }
+    Aaf& Header(int w, int h, int x, int y, int fps) { return Frame(AAF_ID_HEADER_ZAAF, aaf_HeaderPayload(w, h, x, y, fps)); }
     Aaf& Data() { return Frame(AAF_ID_HEADER_DATA); }
     Aaf& End() { return Frame(AAF_ID_END); }
     void Write(const std::string& path) const;
@@ -115,22 +75,6 @@ inline void WriteBytes(const std::string& path, const Bytes& b)
 inline void WriteText(const std::string& path, const std::string& s) { WriteBytes(path, Bytes(s.begin(), s.end())); }
 
 inline void Aaf::Write(const std::string& path) const { WriteBytes(path, bytes); }
-
-// Log lines of the test.
-inline std::vector<std::string>& Log()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-inline void LogHook(const char* text) { Log().push_back(text); }
-inline int Logged(const std::string& part)
-{
-    int n = 0;
-    for (const std::string& l : Log())
-        if (l.find(part) != std::string::npos)
-            ++n;
-    return n;
-}
 
 // One blit: when it happened and what the page held.
 struct Blit {
@@ -203,6 +147,7 @@ struct TimedSource {
 // the virtual clock; the working directory is a scratch directory.
 class VideoTest : public ::testing::Test {
 protected:
+    core_test::LogCapture log;
     GfxInfo info{};
     MouseInfo mouse{};
     GfxPage* page = nullptr;
@@ -228,8 +173,6 @@ protected:
         TimedSource::Current() = &input;
         evt_mSource = &source;
         Blits().clear();
-        Log().clear();
-        GLogHook = LogHook;
 
         char buf[4096];
         oldDir = getcwd(buf, sizeof buf) ? buf : ".";
@@ -239,7 +182,6 @@ protected:
     }
     void TearDown() override
     {
-        GLogHook = nullptr;
         evt_mSource = nullptr;
         TimedSource::Current() = nullptr;
         gfx_BlitP = nullptr;

@@ -12,6 +12,7 @@
 #include "aaf_fixture.h"
 #include "data/config.h"
 #include "data/pack.h"
+#include "gui/view.h"
 #include "sound/sound.h"
 #include "support/core_support.h"
 #include "video/aaf.h"
@@ -56,10 +57,10 @@ protected:
 TEST_F(Reader, BufferIsOneFourTwoZeroPicture)
 {
     EXPECT_EQ(aaf_BufferSize(), 96000u);
-    EXPECT_EQ(Logged("AAF! Using serial reader ( 1 buffer of 96000 bytes ).\n"), 1);
-    Log().clear();
+    EXPECT_EQ(log.Count("AAF! Using serial reader ( 1 buffer of 96000 bytes ).\n"), 1);
+    log.Clear();
     EXPECT_EQ(VideoInit(0, 200), 0);
-    EXPECT_EQ(Logged("AAF! Cannot allocate memory for buffer.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Cannot allocate memory for buffer.\n"), 1);
     EXPECT_EQ(aaf_BufferSize(), 0u);
 }
 
@@ -73,7 +74,7 @@ TEST_F(Reader, FramesComeInOrderUntilTheEnd)
     const std::vector<Got> got = ReadAll();
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0].id, AAF_ID_HEADER_ZAAF);
-    EXPECT_EQ(got[0].payload, HeaderPayload(2, 1, 0, 0, 12));
+    EXPECT_EQ(got[0].payload, aaf_HeaderPayload(2, 1, 0, 0, 12));
     EXPECT_EQ(got[1].id, 77);
     EXPECT_EQ(got[2].id, AAF_ID_HEADER_DATA);
     EXPECT_EQ(got[2].size, 0u);
@@ -131,19 +132,19 @@ TEST_F(Reader, OversizedPayloadIsSkippedInStep)
     EXPECT_EQ(got[3].size, 96000u);
     EXPECT_EQ(got[4].id, AAF_FRAME_SKIPPED);
     EXPECT_EQ(got[5].id, 0);
-    EXPECT_EQ(Logged("AAF! Frame [1b] of 96001 bytes does not fit the buffer of 96000 bytes; skipped.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Frame [1b] of 96001 bytes does not fit the buffer of 96000 bytes; skipped.\n"), 1);
 }
 
 TEST_F(Reader, OpeningFailures)
 {
     EXPECT_EQ(VideoOpen("missing.aaf"), 0);
-    EXPECT_EQ(Logged("AAF! Unable to open file 'missing.aaf'.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Unable to open file 'missing.aaf'.\n"), 1);
     WriteText("bad.aaf", "ZAAX1234");
     EXPECT_EQ(VideoOpen("bad.aaf"), 0);
-    EXPECT_EQ(Logged("AAF! 'ZAAF' not found in ID header.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! 'ZAAF' not found in ID header.\n"), 1);
     WriteText("tiny.aaf", "ZA");
     EXPECT_EQ(VideoOpen("tiny.aaf"), 0);
-    EXPECT_EQ(Logged("AAF! 'ZAAF' not found in ID header.\n"), 2);
+    EXPECT_EQ(log.Count("AAF! 'ZAAF' not found in ID header.\n"), 2);
 }
 
 // A package holding a video without an end frame, followed by another
@@ -159,14 +160,14 @@ TEST_F(Reader, VideoInsidePackageEndsAtItsEntry)
     WriteBytes("data.pkg", pkg);
 
     Bytes idx = {'Z', 'P', 'K', 'G'};
-    Put32(idx, 12);
-    Put32(idx, 3);
+    le_Append32(idx, 12);
+    le_Append32(idx, 3);
     auto entry = [&](const std::string& name, int32_t off, int32_t size) {
         Bytes e(56, 0);
         std::memcpy(e.data(), name.data(), name.size());
         idx.insert(idx.end(), e.begin(), e.end());
-        Put32(idx, uint32_t(off));
-        Put32(idx, uint32_t(size));
+        le_Append32(idx, uint32_t(off));
+        le_Append32(idx, uint32_t(size));
     };
     entry("data.pkg", -1, -1);
     entry("video.aaf", 0, int32_t(v.bytes.size()));
@@ -347,14 +348,14 @@ TEST_F(Player, VideoModeOutsideOneToFourPlaysAsNormal)
 {
     for (int mode : {0, 5, -3, 1000}) {
         Blits().clear();
-        Log().clear();
+        log.Clear();
         Videomode = mode;
         Video(1).Write("v.aaf");
         EXPECT_EQ(PlayAAF("v.aaf", 0), 1);
         ASSERT_EQ(Blits().size(), 1u);
         EXPECT_EQ(ShownAt(0, 160, 140), 1) << mode;
         EXPECT_EQ(ShownAt(0, 159, 139), 0) << mode;
-        EXPECT_EQ(Logged("AAF! Video mode " + std::to_string(mode) + " is not 1 to 4; playing in mode 1.\n"), 1);
+        EXPECT_EQ(log.Count("AAF! Video mode " + std::to_string(mode) + " is not 1 to 4; playing in mode 1.\n"), 1);
     }
 }
 
@@ -443,15 +444,15 @@ TEST_F(Player, EndFrameInTheDataPartEndsTheVideo)
 TEST_F(Player, UnlistedAndSoundFramesTakeTheirIntervalToo)
 {
     Aaf a = Video(1);
-    a.Frame(200, {1, 2, 3}).Frame(AAF_ID_HEADER_ZAAF, HeaderPayload(1, 1, 0, 0, 1)).Frame(AAF_SOUND_MIXER_ADD, Words({3}));
+    a.Frame(200, {1, 2, 3}).Frame(AAF_ID_HEADER_ZAAF, aaf_HeaderPayload(1, 1, 0, 0, 1)).Frame(AAF_SOUND_MIXER_ADD, Words({3}));
     a.Frame(AAF_FRAME_DELTA, Corners(320, 200, 2));
     a.Write("v.aaf");
     const uint64_t start = clock_Millis();
     EXPECT_EQ(PlayAAF("v.aaf", 1), 1);
     ASSERT_EQ(Blits().size(), 5u);
     EXPECT_EQ(Blits()[4].at, start + 4 * 83);
-    EXPECT_EQ(Logged("AAF! Unkown frame type [c8].\n"), 1);
-    EXPECT_EQ(Logged("AAF! Unkown frame type [a].\n"), 1);  // header ids count as unlisted here
+    EXPECT_EQ(log.Count("AAF! Unkown frame type [c8].\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Unkown frame type [a].\n"), 1);  // header ids count as unlisted here
     EXPECT_EQ(ShownAt(4, 160, 140), 2);                     // the later header changed nothing
 }
 
@@ -519,9 +520,9 @@ TEST_F(Player, SoundsPlayAndAreReleasedAtTheEnd)
         "close last.wav"};
     EXPECT_EQ(sounds.calls, expected);
     EXPECT_TRUE(sounds.live.empty());
-    EXPECT_EQ(Logged("AAF! Mixer slot 128 is not below 128; frame ignored.\n"), 2);
-    EXPECT_EQ(Logged("AAF! Mixer slot 65535 is not below 128; frame ignored.\n"), 1);
-    EXPECT_EQ(Logged("AAF! Mixer frame without a slot number.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Mixer slot 128 is not below 128; frame ignored.\n"), 2);
+    EXPECT_EQ(log.Count("AAF! Mixer slot 65535 is not below 128; frame ignored.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Mixer frame without a slot number.\n"), 1);
 }
 
 TEST_F(Player, ASoundThatDoesNotLoadEmptiesItsSlot)
@@ -569,7 +570,7 @@ TEST_F(Player, LimitsOfTheFormatAreGuarded)
     EXPECT_EQ(PlayAAF("zero.aaf", 0), 1);
     ASSERT_EQ(Blits().size(), 2u);
     EXPECT_EQ(Blits()[1].at, start + 1000);
-    EXPECT_EQ(Logged("AAF! Header gives 0 frames per second; playing at 1.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Header gives 0 frames per second; playing at 1.\n"), 1);
 
     // Picture frames before any header frame: skipped, once logged.
     Blits().clear();
@@ -579,7 +580,7 @@ TEST_F(Player, LimitsOfTheFormatAreGuarded)
     none.Write("none.aaf");
     EXPECT_EQ(PlayAAF("none.aaf", 0), 1);
     ASSERT_EQ(Blits().size(), 3u);
-    EXPECT_EQ(Logged("AAF! Picture frame before AAF_ID_HEADER_ZAAF; picture frames are skipped.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Picture frame before AAF_ID_HEADER_ZAAF; picture frames are skipped.\n"), 1);
     for (int y = 0; y < GFX_SCREEN_H; y += 7)
         for (int x = 0; x < GFX_SCREEN_W; x += 7)
             ASSERT_EQ(ShownAt(2, x, y), 0);
@@ -604,7 +605,7 @@ TEST_F(Player, LimitsOfTheFormatAreGuarded)
     ASSERT_EQ(VideoInit(1100, 800), 1);
     EXPECT_EQ(PlayAAF("huge.aaf", 0), 1);
     EXPECT_EQ(Blits().size(), 2u);
-    EXPECT_EQ(Logged("AAF! Picture of 1100x800 does not fit the screen; drawn clipped.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Picture of 1100x800 does not fit the screen; drawn clipped.\n"), 1);
     // Placed at (-230, -160): picture row 160 is page row 0, column 230 page column 0.
     EXPECT_EQ(At(0, 0), 5);
     EXPECT_EQ(At(869, 0), 5);
@@ -676,25 +677,25 @@ TEST_F(Player, JpegFramesDecodeThroughTheFrameDecoder)
     bare.Write("bare.aaf");
     EXPECT_EQ(PlayAAF("bare.aaf", 0), 1);
     EXPECT_EQ(Blits().size(), 2u);
-    EXPECT_EQ(Logged("AAF! JPEG frame without a usable AAF_ID_HEADER_JFIF; JPEG frames are skipped.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! JPEG frame without a usable AAF_ID_HEADER_JFIF; JPEG frames are skipped.\n"), 1);
     EXPECT_EQ(ShownAt(1, 320, 240), 0);
 }
 
 TEST_F(Player, CannotStart)
 {
     EXPECT_EQ(PlayAAF("nothing.aaf", 1), 0);
-    EXPECT_EQ(Logged("AAF! Unable to open file 'nothing.aaf'.\n"), 1);
-    EXPECT_EQ(Logged("AAF! Unable to start video 'nothing.aaf'.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Unable to open file 'nothing.aaf'.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Unable to start video 'nothing.aaf'.\n"), 1);
     WriteText("bad.aaf", "RIFF1234");
     EXPECT_EQ(PlayAAF("bad.aaf", 1), 0);
-    EXPECT_EQ(Logged("AAF! 'ZAAF' not found in ID header.\n"), 1);
-    EXPECT_EQ(Logged("AAF! Unable to start video 'bad.aaf'.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! 'ZAAF' not found in ID header.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Unable to start video 'bad.aaf'.\n"), 1);
     EXPECT_TRUE(Blits().empty());
 
     Video(1).Write("v.aaf");
     VideoExit();
     EXPECT_EQ(PlayAAF("v.aaf", 0), 0);  // no frame buffer
-    EXPECT_EQ(Logged("AAF! Unable to start video 'v.aaf'.\n"), 1);
+    EXPECT_EQ(log.Count("AAF! Unable to start video 'v.aaf'.\n"), 1);
 }
 
 }  // namespace

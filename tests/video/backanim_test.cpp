@@ -73,7 +73,7 @@ TEST_F(BackAnims, FiveSlotsAndNoMore)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(got[size_t(i)], &aBackAnim[size_t(i)]);
     EXPECT_EQ(LoadBackAnim("a.aaf"), nullptr);
-    EXPECT_EQ(Logged("BCK! Cannot add backanim. ( Max = 5 )\n"), 1);
+    EXPECT_EQ(log.Count("BCK! Cannot add backanim. ( Max = 5 )\n"), 1);
     EXPECT_EQ(CloseBackAnim(got[2]), 1);
     EXPECT_EQ(LoadBackAnim("a.aaf"), &aBackAnim[2]);
     EXPECT_EQ(CloseBackAnim(nullptr), 0);
@@ -103,9 +103,9 @@ TEST_F(BackAnims, BadFilesTakeNoSlot)
         {"cut.aaf", "BCK! 2nd frame must be AAF_ID_HEADER_DATA.\n"},
     };
     for (const auto& c : cases) {
-        Log().clear();
+        log.Clear();
         EXPECT_EQ(LoadBackAnim(c.file), nullptr) << c.file;
-        EXPECT_EQ(Logged(c.log), 1) << c.file;
+        EXPECT_EQ(log.Count(c.log), 1) << c.file;
         EXPECT_EQ(aBackAnim[0].file, nullptr) << c.file;
     }
     EXPECT_FALSE(backanim_HasBuffer());
@@ -306,11 +306,11 @@ TEST_F(BackAnims, DeltaBitmaskAndOtherFrames)
     std::fill(page, page + 16, B16(0));
     clock_Advance(100);
     PutBackAnim(image);
-    EXPECT_EQ(Logged("BCK! Unkown frame type [1f].\n"), 1);
+    EXPECT_EQ(log.Count("BCK! Unkown frame type [1f].\n"), 1);
     EXPECT_EQ(At(3, 0), 8);  // nothing drawn, but the image was copied
     clock_Advance(100);
     PutBackAnim(image);
-    EXPECT_EQ(Logged("BCK! Unkown frame type [81].\n"), 1);
+    EXPECT_EQ(log.Count("BCK! Unkown frame type [81].\n"), 1);
     clock_Advance(100);
     PutBackAnim(image);
     EXPECT_EQ(anim->active, 0);
@@ -323,7 +323,7 @@ TEST_F(BackAnims, LimitsOfTheFormatAreGuarded)
     BackAnim* a = LoadBackAnim("zero.aaf");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->interval, 1000);
-    EXPECT_EQ(Logged("BCK! 'zero.aaf' gives 0 frames per second; playing at 1.\n"), 1);
+    EXPECT_EQ(log.Count("BCK! 'zero.aaf' gives 0 frames per second; playing at 1.\n"), 1);
     CloseBackAnim(a);
 
     // A payload larger than the buffer is passed over in step.
@@ -335,7 +335,7 @@ TEST_F(BackAnims, LimitsOfTheFormatAreGuarded)
     ASSERT_NE(a, nullptr);
     StartBackAnim(a, 0);
     EXPECT_EQ(Run(400), (std::vector<int>{4}));
-    EXPECT_EQ(Logged("BCK! Frame [1b] of 614402 bytes does not fit the buffer of 614400 bytes; skipped.\n"), 1);
+    EXPECT_EQ(log.Count("BCK! Frame [1b] of 614402 bytes does not fit the buffer of 614400 bytes; skipped.\n"), 1);
     CloseBackAnim(a);
 
     // A rectangle reaching beyond a (small) image: clipped.
@@ -344,7 +344,7 @@ TEST_F(BackAnims, LimitsOfTheFormatAreGuarded)
     edge.Write("edge.aaf");
     a = LoadBackAnim("edge.aaf");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(Logged("BCK! 'edge.aaf' (640x480 at 1000, 760) reaches beyond the page; drawn clipped.\n"), 1);
+    EXPECT_EQ(log.Count("BCK! 'edge.aaf' (640x480 at 1000, 760) reaches beyond the page; drawn clipped.\n"), 1);
     StartBackAnim(a, 0);
     clock_Advance(100);
     PutBackAnim(image);

@@ -15,7 +15,7 @@
 #include "jpeg_test_pictures.h"
 #include "jpeg_test_stream.h"
 #include "support/core_support.h"
-#include "tools/aaf_jpeg.h"
+#include "video/aaf_jpeg.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
 

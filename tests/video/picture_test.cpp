@@ -14,22 +14,14 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "base/endian.h"
 #include "base/log.h"
 #include "data/pack.h"
 #include "gui/gfx.h"
+#include "support/core_support.h"
 #include "video/picture.h"
 
 namespace {
-
-std::vector<std::string> logLines;
-void Hook(const char* t) { logLines.push_back(t); }
-bool Logged(const std::string& s)
-{
-    for (auto& l : logLines)
-        if (l.find(s) != std::string::npos)
-            return true;
-    return false;
-}
 
 std::string Temp(const char* name) { return std::string(::testing::TempDir()) + "tarvel_pic_" + name; }
 
@@ -102,13 +94,8 @@ void ExpectNear(B16 p, Rgb want, const char* what)
 
 class Picture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        InitColor(65536);
-        logLines.clear();
-        GLogHook = Hook;
-    }
-    void TearDown() override { GLogHook = nullptr; }
+    core_test::LogCapture log;
+    void SetUp() override { InitColor(65536); }
 };
 
 TEST_F(Picture, PackingTablesForBothLayouts)
@@ -200,7 +187,7 @@ TEST_F(Picture, GreyAndCmykPicturesAreConverted)
 TEST_F(Picture, MissingFileIsLogged)
 {
     EXPECT_EQ(LoadJPEG("no/such/picture.jpg"), nullptr);
-    EXPECT_TRUE(Logged("JPEG! Unable to open no/such/picture.jpg in gamedata.idx.\n"));
+    EXPECT_TRUE(log.Has("JPEG! Unable to open no/such/picture.jpg in gamedata.idx.\n"));
 }
 
 TEST_F(Picture, NotAJpegFailsQuietlyOnStderrAndClosesTheFile)
@@ -212,14 +199,14 @@ TEST_F(Picture, NotAJpegFailsQuietlyOnStderrAndClosesTheFile)
     EXPECT_EQ(LoadJPEG(path.c_str()), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(OpenFds(), fds);
-    ASSERT_GE(logLines.size(), 2u);
-    EXPECT_EQ(logLines.back(), "JPEG! Error sent by JPEG lib.\n");
-    EXPECT_EQ(logLines[logLines.size() - 2].rfind("JPEG! ", 0), 0u);  // the library's own message
+    ASSERT_GE(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines().back(), "JPEG! Error sent by JPEG lib.\n");
+    EXPECT_EQ(log.Lines()[log.Lines().size() - 2].rfind("JPEG! ", 0), 0u);  // the library's own message
     std::remove(path.c_str());
 
     WriteAll(path, {});
     EXPECT_EQ(LoadJPEG(path.c_str()), nullptr);
-    EXPECT_TRUE(Logged("JPEG! Error sent by JPEG lib.\n"));
+    EXPECT_TRUE(log.Has("JPEG! Error sent by JPEG lib.\n"));
     std::remove(path.c_str());
 }
 
@@ -240,7 +227,7 @@ TEST_F(Picture, TruncatedPictureLoadsWithAWarning)
     ASSERT_NE(img, nullptr);
     EXPECT_EQ(img->width, 64);
     EXPECT_EQ(img->height, 64);
-    EXPECT_TRUE(Logged("JPEG! Warning: "));
+    EXPECT_TRUE(log.Has("JPEG! Warning: "));
     gfx_FreeImg(img);
     std::remove(path.c_str());
 }
@@ -263,27 +250,21 @@ TEST_F(Picture, CorruptHeaderSizesAreRefused)
     bytes[sof + 6] = bytes[sof + 8] = 0x60;
     WriteAll(path, bytes);
     EXPECT_EQ(LoadJPEG(path.c_str()), nullptr);
-    EXPECT_TRUE(Logged("too large (60000x60000)"));
+    EXPECT_TRUE(log.Has("too large (60000x60000)"));
     // 65535 x 65535 is beyond the library's own limit.
     bytes[sof + 5] = bytes[sof + 6] = bytes[sof + 7] = bytes[sof + 8] = 0xFF;
     WriteAll(path, bytes);
-    logLines.clear();
+    log.Clear();
     EXPECT_EQ(LoadJPEG(path.c_str()), nullptr);
-    EXPECT_TRUE(Logged("JPEG! Error sent by JPEG lib.\n"));
+    EXPECT_TRUE(log.Has("JPEG! Error sent by JPEG lib.\n"));
 
     // Zero height is the library's error.
     bytes[sof + 5] = bytes[sof + 6] = 0;
     WriteAll(path, bytes);
-    logLines.clear();
+    log.Clear();
     EXPECT_EQ(LoadJPEG(path.c_str()), nullptr);
-    EXPECT_TRUE(Logged("JPEG! Error sent by JPEG lib.\n"));
+    EXPECT_TRUE(log.Has("JPEG! Error sent by JPEG lib.\n"));
     std::remove(path.c_str());
-}
-
-void Le32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
 }
 
 // A game directory whose "gamedata.idx" lists entries of one package file.
@@ -316,14 +297,14 @@ protected:
     void WriteIndex(const std::vector<std::pair<std::string, std::pair<int32_t, int32_t>>>& entries)
     {
         std::vector<uint8_t> idx = {'Z', 'P', 'K', 'G'};
-        Le32(idx, 12);
-        Le32(idx, uint32_t(entries.size() + 1));
+        le_Append32(idx, 12);
+        le_Append32(idx, uint32_t(entries.size() + 1));
         auto entry = [&](const std::string& name, int32_t off, int32_t size) {
             std::string n = name;
             n.resize(56, '\0');
             idx.insert(idx.end(), n.begin(), n.end());
-            Le32(idx, uint32_t(off));
-            Le32(idx, uint32_t(size));
+            le_Append32(idx, uint32_t(off));
+            le_Append32(idx, uint32_t(size));
         };
         entry("pics.pak", -1, -1);
         for (auto& e : entries)
@@ -356,13 +337,13 @@ TEST_F(PackagedPicture, LoadsFromInsideAPackageAndNeverReadsPastItsEntry)
     ASSERT_NE(packed, nullptr);
     ASSERT_EQ(packed->width, 32);
     EXPECT_TRUE(std::equal(plain->pixels, plain->pixels + 32 * 32, packed->pixels));
-    EXPECT_FALSE(Logged("JPEG! Warning"));
+    EXPECT_FALSE(log.Has("JPEG! Warning"));
 
     // An entry holding half a picture ends there, although the rest of the
     // bytes follow in the package.
     GfxImg* cut = LoadJPEG("cut.jpg");
     ASSERT_NE(cut, nullptr);
-    EXPECT_TRUE(Logged("JPEG! Warning: "));
+    EXPECT_TRUE(log.Has("JPEG! Warning: "));
     EXPECT_FALSE(std::equal(plain->pixels, plain->pixels + 32 * 32, cut->pixels));
     gfx_FreeImg(plain);
     gfx_FreeImg(packed);

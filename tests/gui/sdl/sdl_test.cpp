@@ -11,17 +11,18 @@
 #include <vector>
 
 #include "base/log.h"
+#include "gui/display.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/sdl/sdl_backend.h"
 #include "gui/sdl/sdl_events.h"
 #include "gui/timer.h"
+#include "gui/view.h"
+#include "support/core_support.h"
 
 namespace {
 
-std::vector<std::string> logLines;
-void Hook(const char* t) { logLines.push_back(t); }
 // Drops whatever the window system queued, so pushed events come next.
 void Flush()
 {
@@ -39,14 +40,6 @@ int PushAndPoll(SDL_Event e, int mask)
     while (SDL_PollEvent(nullptr))
         result |= GUI_PollEvent(mask);
     return result;
-}
-
-bool Logged(const std::string& s)
-{
-    for (auto& l : logLines)
-        if (l.find(s) != std::string::npos)
-            return true;
-    return false;
 }
 
 TEST(SdlKeys, KnownKeysMapToTheEngineCodes)
@@ -181,12 +174,11 @@ const GuiBackend* const kBackends[] = {&sdl_mGuiBackend, nullptr};
 
 class SdlWindow : public ::testing::Test {
 protected:
+    core_test::LogCapture log;
     int scale = 1;  // the window scale asked for
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
-        logLines.clear();
-        GLogHook = Hook;
         OS_TimerRemoveAll();
         gui_mBackends = kBackends;
     }
@@ -194,7 +186,6 @@ protected:
     {
         GUI_Exit();
         gui_mBackends = nullptr;
-        GLogHook = nullptr;
         gui_mQuitHandler = nullptr;
         OS_TimerRemoveAll();
     }
@@ -203,7 +194,7 @@ protected:
 TEST_F(SdlWindow, OpensShowsTheScrolledWindowAndCloses)
 {
     ASSERT_EQ(GUI_Init("sdl", "auto", scale), 1);
-    EXPECT_TRUE(Logged("GUI! SDL(GFX): 640x480x65536 (2 byte) Page = 614400 bytes, fullscreen: No\n"));
+    EXPECT_TRUE(log.Has("GUI! SDL(GFX): 640x480x65536 (2 byte) Page = 614400 bytes, fullscreen: No\n"));
     ASSERT_NE(gfx_mVPage, nullptr);
     ASSERT_NE(gfx_BlitP, nullptr);
     ASSERT_NE(GUI_PollEvent, nullptr);
@@ -250,7 +241,7 @@ TEST_F(SdlWindow, OpensShowsTheScrolledWindowAndCloses)
 TEST_F(SdlWindow, FullOpensDesktopFullScreenAndAltEnterToggles)
 {
     ASSERT_EQ(GUI_Init("sdl", "full", scale), 1);
-    EXPECT_TRUE(Logged("fullscreen: Yes\n"));
+    EXPECT_TRUE(log.Has("fullscreen: Yes\n"));
     EXPECT_EQ(gui_mFullscreen, 1);
     sdl_ToggleFullscreen();
     EXPECT_EQ(gui_mFullscreen, 0);
@@ -268,13 +259,13 @@ TEST_F(SdlWindow, ConfiguredScaleSizesTheWindow)
     SDL_GetWindowSize(sdl_GetWindow(), &w, &h);
     EXPECT_EQ(w, 1280);
     EXPECT_EQ(h, 960);
-    EXPECT_TRUE(Logged("GUI! SDL(GFX): window scale 2"));
+    EXPECT_TRUE(log.Has("GUI! SDL(GFX): window scale 2"));
 }
 
 TEST_F(SdlWindow, OnlyFullExactlyMeansFullScreen)
 {
     ASSERT_EQ(GUI_Init("sdl", "Full", scale), 1);
-    EXPECT_TRUE(Logged("fullscreen: No\n"));
+    EXPECT_TRUE(log.Has("fullscreen: No\n"));
     EXPECT_EQ(gui_mFullscreen, 0);
 }
 
@@ -317,7 +308,7 @@ TEST_F(SdlWindow, PrintScreenWritesTheFirstFreeNumberedFile)
     EXPECT_EQ(PushAndPoll(Key(SDL_KEYDOWN, SDL_SCANCODE_PRINTSCREEN), 3), 0);
     EXPECT_EQ(access("tarvel0002.bmp", F_OK), 0);
     EXPECT_EQ(keyboard_GetState(99), 0);
-    EXPECT_TRUE(Logged("GUI! Screen written to tarvel0002.bmp\n"));
+    EXPECT_TRUE(log.Has("GUI! Screen written to tarvel0002.bmp\n"));
 
     std::remove("tarvel0001.bmp");
     std::remove("tarvel0002.bmp");

@@ -32,7 +32,7 @@ long FileSize(const std::string& path)
 TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
 {
     ScratchDir dir;
-    LogCapture log;
+    SoundLog log;
     const std::string out = dir.path + "/out.raw";
     dir.files.push_back(out);
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -51,8 +51,8 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
     const std::string other = dir.Write("m16.wav", MakeWav(m16, S16({1000, 2000, 3000, 4000})));
 
     sound_mDrivers = kDrivers;
-    ASSERT_EQ(SoundInit(22050, 2, 8, "sdl", "/dev/dsp"), 1) << LogCapture::text;
-    EXPECT_NE(LogCapture::text.find("SND! SDL driver initialized.\n"), std::string::npos);
+    ASSERT_EQ(SoundInit(22050, 2, 8, "sdl", "/dev/dsp"), 1) << log.Text();
+    EXPECT_NE(log.Text().find("SND! SDL driver initialized.\n"), std::string::npos);
     ASSERT_NE(sound_mInfo, nullptr);
     ASSERT_NE(LoadWave, nullptr);
     ASSERT_NE(SoundFadeOut, nullptr);
@@ -97,7 +97,7 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
 // The loader's conversion through SDL's converter, as the driver installs it.
 struct SdlConvert : ::testing::Test {
     ScratchDir dir;
-    LogCapture log;
+    SoundLog log;
     void SetUp() override
     {
         wav_mTarget = {22050, 2, 8};

@@ -1,5 +1,5 @@
 // JPEG frames for AAF videos, encoded with libjpeg.
-#include "tools/aaf_jpeg.h"
+#include "video/aaf_jpeg.h"
 
 #include <algorithm>
 #include <csetjmp>
