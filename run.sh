@@ -53,6 +53,23 @@ case "${1:-}" in
         { tail -40 build/demo-output.txt; echo "run.sh: building the demo failed"; exit 1; }
     fi
     (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+    # The unit tests once more, all tests of a program in one process and in
+    # a shuffled order, so that none leans on what another left behind (ctest
+    # runs each test alone). The seed is printed: GTEST_RANDOM_SEED=N
+    # ./run.sh test plays that order again.
+    seed=${GTEST_RANDOM_SEED:-$((RANDOM % 99999 + 1))}
+    echo "run.sh: unit tests in shuffled order, seed $seed"
+    for t in build/tests/test_*; do
+      name=${t##*/}
+      case $name in *.cmake|test_e2e) continue ;; esac
+      [ -x "$t" ] || continue
+      if ! (cd build/tests && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+            "./$name" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >"$name.shuffled.txt" 2>&1); then
+        tail -40 "build/tests/$name.shuffled.txt"
+        echo "run.sh: $name fails in shuffled order (seed $seed; GTEST_RANDOM_SEED=$seed ./run.sh test repeats it)"
+        exit 1
+      fi
+    done
     # The libraries and the video tests built for arm64, run under qemu.
     bash tests/shell/cross/arm64.sh "$here" build-arm64 || [ $? -eq 77 ] ||
       { echo "run.sh: the arm64 check failed"; exit 1; }
@@ -85,13 +102,14 @@ case "${1:-}" in
     if [ ! -f build-tsan/CMakeCache.txt ]; then
       cmake -S . -B build-tsan "${san_flags[@]}" -DTARVEL_TSAN=ON >/dev/null
     fi
-    if ! cmake --build build-tsan -j"$jobs" --target tarvel test_sound >build-tsan/build-output.txt 2>&1; then
+    if ! cmake --build build-tsan -j"$jobs" --target tarvel test_sound test_sound_sdl >build-tsan/build-output.txt 2>&1; then
       grep -Ev '^\[ *[0-9]+%\]' build-tsan/build-output.txt | tail -60
       echo "run.sh: tsan build failed"; exit 1
     fi
     export TSAN_OPTIONS=suppressions="$supp/tsan.supp":halt_on_error=1:second_deadlock_stack=1
     if ! (cd build-tsan/tests && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-          ./test_sound --gtest_brief=1 >../tsan-sound.txt 2>&1); then
+          ./test_sound --gtest_brief=1 >../tsan-sound.txt 2>&1 &&
+          SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./test_sound_sdl --gtest_brief=1 >>../tsan-sound.txt 2>&1); then
       tail -80 build-tsan/tsan-sound.txt; echo "run.sh: sound tests failed under tsan"; exit 1
     fi
     echo "tsan: sound tests clean"
