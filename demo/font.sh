@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes default.fnt: the DejaVu Sans font through tarvelkit when the kit can
-# build fonts, else the small built-in face of demo_gen, so the demo always
-# has a font.
+# build fonts (it needs FreeType) and the font is installed, else the small
+# built-in face of demo_gen, so the demo always has a font.
 #   font.sh TARVELKIT DEMO_GEN OUTPUT
 set -uo pipefail
 kit="$1" gen="$2" out="$3"
@@ -14,5 +14,5 @@ if [ -x "$kit" ] && [ -f "$ttf" ] &&
   exit 0
 fi
 rm -f "$out.tmp"
-echo "demo: tarvelkit cannot build fonts yet; using the built-in fallback font" >&2
+echo "demo: tarvelkit cannot build the DejaVu font here; using the built-in fallback font" >&2
 exec "$gen" font "$out"

@@ -7,7 +7,7 @@
 set -uo pipefail
 kit="$1" game="$2" root="$3/packroot" out="$4"
 if ! [ -x "$kit" ] || ! "$kit" pack --help >/dev/null 2>&1; then
-  echo "demo: tarvelkit cannot pack yet; the packed demo is left out" >&2
+  echo "demo: no working tarvelkit at $kit; the packed demo is left out" >&2
   exit 0
 fi
 rm -rf "$root" "$out"

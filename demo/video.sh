@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the take-off cut-scene gamedata/video/takeoff.aaf: demo_gen draws the
-# 320x200 frames, tarvelkit packs them as JPEG frames with the soundtrack
-# gamedata/sound/takeoff.wav in a mixer slot. Without a kit that can build AAF files the
-# video is left out (the game then skips "play_anim").
+# 320x200 frames, tarvelkit builds them into an AAF video of JPEG frames with
+# the soundtrack gamedata/sound/takeoff.wav in a mixer slot. Without a
+# working tarvelkit (a build with TARVEL_DEMO_USE_KIT off that names none)
+# the video is left out, and the game then skips "play_anim".
 #   video.sh TARVELKIT DEMO_GEN WORKDIR GAMEDIR
 set -uo pipefail
 kit="$1" gen="$2" work="$3/takeoff" game="$4"
@@ -10,7 +11,7 @@ out="$game/gamedata/video/takeoff.aaf"
 rm -rf "$work"; mkdir -p "$work" "$(dirname "$out")"
 "$gen" takeoff "$work" || exit 1
 if ! [ -x "$kit" ] || ! "$kit" aaf --help >/dev/null 2>&1; then
-  echo "demo: tarvelkit cannot build AAF videos yet; the cut-scene is left out" >&2
+  echo "demo: no working tarvelkit at $kit; the cut-scene is left out" >&2
   exit 0
 fi
 # The roar plays once from a mixer slot: an opening sound would loop on

@@ -1,5 +1,5 @@
 // The three text screens (spoken lines, paged listing, scrolling credits)
-// and the subtitle that the input wait keeps on screen.
+// and the subtitle that the spoken line keeps on screen through the input wait.
 #include <cstdlib>
 #include <cstring>
 

@@ -14,6 +14,7 @@
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "gui/nulldisplay.h"
 #include "sound/sound.h"
 #include "support/core_support.h"
 #include "text/font.h"
@@ -106,11 +107,8 @@ int FakeAdd(WAVFILE*, int loop)
 int FakeStatus(WAVFILE*) { return clock_Millis() < gVoiceEnds ? 1 : 0; }
 void FakeClose(WAVFILE*) { gClosed++; }
 
-struct ScreensTest : ::testing::Test {
+struct ScreensTest : ::testing::Test, NullDisplay {
     core_test::LogCapture log;
-    GfxInfo info{};
-    MouseInfo mouse{};
-    std::vector<B16> page = std::vector<B16>(size_t(GFX_PAGE_W) * GFX_PAGE_H);
     std::vector<B16> before;
     GfxImg* savedSbuffer = nullptr;
     int savedSpeech = 0;
@@ -121,15 +119,11 @@ struct ScreensTest : ::testing::Test {
         if (!clock_IsVirtual())
             clock_UseVirtual(1000);
         clock_Advance(10000);
-        gfx_InitInfo(&info);
-        gfx_mInfo = &info;
-        for (size_t i = 0; i < page.size(); i++)
+        Open(RecordBlit);
+        ASSERT_NE(page, nullptr);
+        for (size_t i = 0; i < size_t(GFX_PAGE_W) * GFX_PAGE_H; i++)
             page[i] = B16(0x0841 * (i % 3) + 2);
-        before = page;
-        gfx_mVPage = page.data();
-        gfx_BlitP = RecordBlit;
-        mouse_InitInfo(&mouse, 0, 0, 639, 479);
-        mouse_mInfo = &mouse;
+        before = Page();
         savedSbuffer = sbuffer;
         sbuffer = gfx_AllocNewImg(GFX_PAGE_W, GFX_PAGE_H);
         ASSERT_TRUE(sbuffer);
@@ -164,14 +158,14 @@ struct ScreensTest : ::testing::Test {
         evt_mSource = nullptr;
         gfx_FreeImg(sbuffer);
         sbuffer = savedSbuffer;
-        mouse_mInfo = nullptr;
-        gfx_BlitP = nullptr;
-        gfx_mVPage = nullptr;
-        gfx_mInfo = nullptr;
+        Close();
         FreeFonts();
     }
     static TextFile Text(const std::vector<std::string>& lines) { return core_test::Lines(lines); }
     static B16 At(const std::vector<B16>& p, int x, int y) { return p[size_t(y) * GFX_PAGE_W + x]; }
+    B16 At(const GfxPage* p, int x, int y) const { return p[size_t(y) * GFX_PAGE_W + x]; }
+    // The page as it is now.
+    std::vector<B16> Page() const { return std::vector<B16>(page, page + size_t(GFX_PAGE_W) * GFX_PAGE_H); }
 };
 
 TEST_F(ScreensTest, SpeechOffShowsNothing)
@@ -180,7 +174,7 @@ TEST_F(ScreensTest, SpeechOffShowsNothing)
     TextFile t = Text({"hello"});
     EXPECT_EQ(DisplayText(t), 1);
     EXPECT_TRUE(gShown.empty());
-    EXPECT_EQ(page, before);
+    EXPECT_EQ(Page(), before);
     FreeTextFile(t);
 }
 
@@ -203,7 +197,7 @@ TEST_F(ScreensTest, SubtitleStaysForItsLengthOverEightPlusTwoSeconds)
     EXPECT_EQ(At(first.page, 280, 423), 1);
     // Afterwards the page is restored and shown once more.
     EXPECT_EQ(gShown.back().subtitle, "-");
-    EXPECT_EQ(page, before);
+    EXPECT_EQ(Page(), before);
     FreeTextFile(t);
 }
 
@@ -305,7 +299,7 @@ TEST_F(ScreensTest, UnterminatedVoiceStopsTheScreen)
 TEST_F(ScreensTest, UpdateTextDrawsOnlyWhileASubtitleIsSet)
 {
     EXPECT_EQ(UpdateText(0), 0);
-    EXPECT_EQ(page, before);
+    EXPECT_EQ(Page(), before);
     SubtitleText = "AB";
     EXPECT_EQ(UpdateText(1), 1);
     SubtitleText = nullptr;
@@ -379,7 +373,7 @@ TEST_F(ScreensTest, ListTextCentresAShortTextAndWaitsForAnyButton)
     EXPECT_EQ(At(p, 10, 264), 65535);
     EXPECT_EQ(At(p, 10, 300), 65535);
     EXPECT_EQ(At(p, 10, 299), 1);
-    EXPECT_EQ(page, before) << "restored after the click";
+    EXPECT_EQ(Page(), before) << "restored after the click";
     FreeTextFile(t);
 }
 

@@ -8,6 +8,7 @@
 #include "font_fixture.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "gui/nulldisplay.h"
 #include "text/font.h"
 #include "text/textfile.h"
 
@@ -41,10 +42,7 @@ void ScriptedMouseUpdate()
         mouse_mInfo->buttons = 4;
 }
 
-struct ScrollTest : ::testing::Test {
-    GfxInfo info{};
-    MouseInfo mouse{};
-    std::vector<B16> page = std::vector<B16>(size_t(GFX_PAGE_W) * GFX_PAGE_H);
+struct ScrollTest : ::testing::Test, NullDisplay {
     std::vector<B16> before;
 
     void SetUp() override
@@ -52,16 +50,12 @@ struct ScrollTest : ::testing::Test {
         InitGLog("text_scroll_test.log");
         if (!clock_IsVirtual())
             clock_UseVirtual(1000);
-        gfx_InitInfo(&info);
-        gfx_mInfo = &info;
-        for (size_t i = 0; i < page.size(); i++)
+        Open(CountingBlit);
+        ASSERT_NE(page, nullptr);
+        for (size_t i = 0; i < size_t(GFX_PAGE_W) * GFX_PAGE_H; i++)
             page[i] = B16(i * 7);
-        before = page;
+        before = Page();
         gBackground = before.data();
-        gfx_mVPage = page.data();
-        gfx_BlitP = CountingBlit;
-        mouse_InitInfo(&mouse, 0, 0, 639, 479);
-        mouse_mInfo = &mouse;
         mouse_Update = ScriptedMouseUpdate;
         gFrames.clear();
         gUpdates = 0;
@@ -74,12 +68,10 @@ struct ScrollTest : ::testing::Test {
     void TearDown() override
     {
         FreeFonts();
-        gfx_BlitP = nullptr;
         mouse_Update = nullptr;
-        mouse_mInfo = nullptr;
-        gfx_mVPage = nullptr;
-        gfx_mInfo = nullptr;
+        Close();
     }
+    std::vector<B16> Page() const { return std::vector<B16>(page, page + size_t(GFX_PAGE_W) * GFX_PAGE_H); }
 };
 
 TEST_F(ScrollTest, EmptyTextRisesTheBaseRowOffTheScreenAtSixtyFrames)
@@ -96,7 +88,7 @@ TEST_F(ScrollTest, EmptyTextRisesTheBaseRowOffTheScreenAtSixtyFrames)
     EXPECT_EQ(gFrames[0].at, start);
     EXPECT_EQ(gFrames[60].at, start + 1000);
     EXPECT_EQ(gFrames[483].at, start + 483 * 1000 / 60);
-    EXPECT_EQ(page, before) << "the visible page is left as it was";
+    EXPECT_EQ(Page(), before) << "the visible page is left as it was";
     FreeTextFile(t);
 }
 
@@ -112,7 +104,7 @@ TEST_F(ScrollTest, LinesRiseFromTheBottomAndLeaveAtTheTop)
     EXPECT_TRUE(gFrames[0].faceAt471);
     EXPECT_TRUE(gFrames[0].anyText);
     EXPECT_FALSE(gFrames.back().anyText) << "nothing is left on screen at the end";
-    EXPECT_EQ(page, before);
+    EXPECT_EQ(Page(), before);
     FreeTextFile(t);
 }
 

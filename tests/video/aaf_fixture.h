@@ -21,6 +21,7 @@
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "gui/nulldisplay.h"
 #include "support/core_support.h"
 #include "video/aaf.h"
 #include "video/aafwrite.h"
@@ -143,14 +144,11 @@ struct TimedSource {
     }
 };
 
-// A 1024 x 768 page, display and mouse records, recorded blits, the log and
-// the virtual clock; the working directory is a scratch directory.
-class VideoTest : public ::testing::Test {
+// The null display with recorded blits, the log and the virtual clock; the
+// working directory is a scratch directory.
+class VideoTest : public ::testing::Test, public NullDisplay {
 protected:
     core_test::LogCapture log;
-    GfxInfo info{};
-    MouseInfo mouse{};
-    GfxPage* page = nullptr;
     EventSource source{TimedSource::Poll, TimedSource::Wait};
     TimedSource input;
     std::string oldDir, dir;
@@ -159,16 +157,9 @@ protected:
     {
         clock_UseVirtual(0);
         clock_AdvanceTo(clock_Millis() + 1000);
-        gfx_InitInfo(&info);
-        gfx_mInfo = &info;
-        page = gfx_AllocNewPage();
+        Open(RecordBlit);
         ASSERT_NE(page, nullptr);
         std::memset(page, 0x55, size_t(GFX_PAGE_W) * GFX_PAGE_H * 2);
-        info.vPage = page;
-        gfx_mVPage = page;
-        gfx_BlitP = RecordBlit;
-        mouse_InitInfo(&mouse, 0, 0, GFX_SCREEN_W - 1, GFX_SCREEN_H - 1);
-        mouse_mInfo = &mouse;
         mouse_Update = nullptr;
         TimedSource::Current() = &input;
         evt_mSource = &source;
@@ -184,11 +175,7 @@ protected:
     {
         evt_mSource = nullptr;
         TimedSource::Current() = nullptr;
-        gfx_BlitP = nullptr;
-        gfx_mVPage = nullptr;
-        gfx_mInfo = nullptr;
-        mouse_mInfo = nullptr;
-        gfx_FreePage(page);
+        Close();
         if (chdir(oldDir.c_str()) != 0)
             ADD_FAILURE() << "chdir back";
         std::error_code ec;
