@@ -98,4 +98,35 @@ TEST(Log, NameIsBoundedTo80Characters)
     EXPECT_STREQ(GLogFilename, "tarvel.log");
 }
 
+// The one log capture of the tests: captures nest (the outer one sees what
+// the inner one sees), and whoever watched the log before them goes on
+// seeing it and has the log back afterwards.
+TEST(Log, CapturesNestAndGiveTheLogBack)
+{
+    ScratchDir dir;
+    LogName name("capture.log");
+    static std::vector<std::string> before;
+    before.clear();
+    void (*const previous)(const char*) = GLogHook;
+    GLogHook = [](const char* t) { before.emplace_back(t); };
+    {
+        core_test::LogCapture outer;
+        GLogging(LOG_ERR, "one\n");
+        {
+            core_test::LogCapture inner;
+            GLogging(LOG_MSG, "two\n");
+            GLogging(LOG_TRACE, "dropped\n");
+            EXPECT_EQ(inner.Text(), "two\n");
+            inner.Clear();
+            EXPECT_FALSE(inner.Has("two"));
+        }
+        GLogging(LOG_ERR, "three\n");
+        EXPECT_EQ(outer.Text(), "one\ntwo\nthree\n");
+        EXPECT_EQ(outer.Count("t"), 2);
+    }
+    GLogging(LOG_ERR, "four\n");
+    EXPECT_EQ(before, (std::vector<std::string>{"one\n", "two\n", "three\n", "four\n"}));
+    GLogHook = previous;
+}
+
 }  // namespace

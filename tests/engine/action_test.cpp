@@ -8,6 +8,8 @@
 #include "data/mailstore.h"
 #include "engine/action.h"
 #include "engine/itemlist.h"
+#include "engine/resource.h"
+#include "gui/event.h"
 #include "sound/sound.h"
 #include "support/core_engine.h"
 #include "video/aaf.h"
@@ -87,11 +89,15 @@ TEST_F(Actions, TheVerbTableIsTheOneDoActionRuns)
             c = char(std::toupper(static_cast<unsigned char>(c)));
         EXPECT_EQ(act_FindVerb(v.name), &v);
         EXPECT_EQ(act_FindVerb(upper.c_str()), &v);
-        if (v.result == 1) {
-            std::strcpy(CurrentPlace, "a.plc");
-            std::strcpy(PreviousPlace, "b.plc");
-            EXPECT_EQ(DoAction(v.name, "c.plc"), 1);
-        }
+        // What the checker is told a verb answers is what it answers, unless
+        // it fails (here: nothing it names exists). The PDA would wait for
+        // the player; it stays unless a game was loaded or started.
+        if (!v.run || std::strcmp(v.name, "PDA2000") == 0)
+            continue;
+        std::strcpy(CurrentPlace, "a.plc");
+        std::strcpy(PreviousPlace, "b.plc");
+        const int r = DoAction(v.name, "missing.plc");
+        EXPECT_TRUE(r == v.result || r == -1) << "answered " << r;
     }
     EXPECT_EQ(act_FindVerb("no_such_verb"), nullptr);
     EXPECT_EQ(act_FindVerb(nullptr), nullptr);
@@ -263,6 +269,38 @@ TEST_F(Actions, VideosSwitchedOnAfterStartUpGetTheirFrameBuffer)
     EXPECT_FALSE(log.Has("Video output is not initialised"));
     VideoExit();
     Animations = 0;
+}
+
+// "wait_sound" reads no input while the sound plays, but a quit request
+// still reaches the one quit handler.
+namespace waiting {
+int quits = 0;
+int playing = 1;
+int Status(WAVFILE*) { return playing; }
+void Quit()
+{
+    ++quits;
+    playing = 0;  // the handler of the game never returns; this one ends the sound
+}
+} // namespace waiting
+
+TEST_F(Actions, WaitSoundServesAQuitRequest)
+{
+    SoundFX = 1;
+    ResourceType(RES_SOUND, nullptr);
+    AddResource("SND", std::calloc(1, sizeof(WAVFILE)), RES_SOUND);
+    ASSERT_NE(GetResourceOfType("SND", RES_SOUND), nullptr);
+    waiting::quits = 0;
+    waiting::playing = 1;
+    SoundStatus = waiting::Status;
+    gui_mQuitHandler = waiting::Quit;
+    gui_RequestQuit();
+    EXPECT_EQ(DoAction("wait_sound", "SND"), 0);
+    EXPECT_EQ(waiting::quits, 1);
+    EXPECT_EQ(gui_mQuitRequested, 0);
+    gui_mQuitHandler = nullptr;
+    SoundStatus = nullptr;
+    SoundFX = 0;
 }
 
 } // namespace

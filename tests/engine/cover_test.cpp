@@ -10,6 +10,7 @@
 #include "base/flowdata.h"
 #include "data/config.h"
 #include "data/input.h"
+#include "engine/dialogue.h"
 #include "engine/game.h"
 #include "engine/resource.h"
 #include "support/core_support.h"
@@ -128,6 +129,65 @@ TEST_F(PlaceUnderCover, ThePlaceUnderneathPaintsNeitherOverThePdaNorWithIt)
     EXPECT_EQ(PoppedEntry, nullptr);
     EXPECT_EQ(xpos, 250);
     EXPECT_EQ(ypos, 200);
+    EXPECT_EQ(input_Covered(), 0);
+}
+
+// The dialogue menu covers the place too: the hot spot under the click that
+// started the dialogue does not pop its label over the menu (which would
+// save the menu as the place's background), and animation frames do not
+// wipe the menu.
+namespace menu {
+int waits = 0;
+core_test::ScriptedSource* events = nullptr;
+Descriptor* popped = nullptr;
+uint32_t copies = 0;
+bool copied = false;
+void OnWait()
+{
+    if (PoppedEntry)
+        popped = PoppedEntry;
+    if (BackAnim_Copies() != copies)
+        copied = true;
+    if (++waits == 12)
+        events->Click(45, 425, 4);  // the first choice
+}
+} // namespace menu
+
+TEST_F(PlaceUnderCover, TheDialogueMenuCoversThePlace)
+{
+    Place("p.plc", "0:0:0:0:639:479:4:start_dialogue:d.dlg:0:0:Talk:1::\n");
+    xpos = 320, ypos = 240;  // the click that started the dialogue
+    // A looping 2 x 2 animation at (600, 10), 10 frames a second.
+    std::string aaf = "ZAAF1234";
+    auto frame = [&aaf](int id, const std::vector<uint8_t>& payload) {
+        const uint8_t head[8] = {uint8_t(id), uint8_t(id >> 8), 0, 0, uint8_t(payload.size()), 0, 0, 0};
+        aaf.append(reinterpret_cast<const char*>(head), 8);
+        aaf.append(payload.begin(), payload.end());
+    };
+    frame(10, {2, 0, 2, 0, 88, 2, 10, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    frame(15, {});
+    frame(27, std::vector<uint8_t>(8, 0x11));
+    frame(0, {});
+    WriteFile("anim.aaf", aaf);
+    EnableBackAnims = 1;
+    BackAnim* anim = LoadBackAnim("anim.aaf");
+    ASSERT_NE(anim, nullptr);
+    ASSERT_EQ(StartBackAnim(anim, 1), 1);
+
+    menu::waits = 0;
+    menu::popped = nullptr;
+    menu::copied = false;
+    menu::copies = BackAnim_Copies();
+    menu::events = &source;
+    source.onWait = menu::OnWait;
+    EXPECT_NE(Choose("Hello=Hi.|Bye=Bye.", 700), 0);
+    source.onWait = nullptr;
+    CloseBackAnim(anim);
+
+    EXPECT_GE(menu::waits, 12);
+    EXPECT_EQ(FlowData[700], 1);
+    EXPECT_EQ(menu::popped, nullptr) << "a label popped up under the menu";
+    EXPECT_FALSE(menu::copied) << "an animation frame was copied over the menu";
     EXPECT_EQ(input_Covered(), 0);
 }
 

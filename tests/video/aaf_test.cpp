@@ -54,6 +54,40 @@ protected:
     }
 };
 
+// The one AAF writer (the kit's, the demo's and these tests'): what it
+// writes is what the reader parses.
+TEST(AafWriter, WritesWhatTheReaderParses)
+{
+    AafWriter w({9, 8, 7, 6});
+    w.Frame(AAF_ID_HEADER_ZAAF, aaf_HeaderPayload(320, 200, 16, 24, 12));
+    w.Frame(AAF_ID_SOUND_MIXER, aaf_SoundPayload(3, "beep.wav", 0xEE), -1, 0xBEEF);
+    w.Frame(AAF_FRAME_DELTA, aaf_Words({0x8000, 0}), 99);
+    const Bytes& b = w.bytes;
+    ASSERT_EQ(b.size(), size_t(8 + 8 + AAF_HEADER_SIZE + 8 + AAF_SOUND_NAME_AT + 9 + 8 + 4));
+    EXPECT_EQ(Bytes(b.begin(), b.begin() + 8), (Bytes{'Z', 'A', 'A', 'F', 9, 8, 7, 6}));
+    const AAFFrame f1 = aaf_ParseFrame(&b[8]);
+    EXPECT_EQ(f1.id, AAF_ID_HEADER_ZAAF);
+    EXPECT_EQ(f1.reserved, 0);
+    EXPECT_EQ(f1.length, uint32_t(AAF_HEADER_SIZE));
+    const AAFHeader h = aaf_ParseHeader(&b[16], AAF_HEADER_SIZE);
+    EXPECT_EQ(h.width, 320);
+    EXPECT_EQ(h.height, 200);
+    EXPECT_EQ(h.x, 16);
+    EXPECT_EQ(h.y, 24);
+    EXPECT_EQ(h.fps, 12);
+    const size_t at = 16 + AAF_HEADER_SIZE;
+    const AAFFrame f2 = aaf_ParseFrame(&b[at]);
+    EXPECT_EQ(f2.id, AAF_ID_SOUND_MIXER);
+    EXPECT_EQ(f2.reserved, 0xBEEF);
+    EXPECT_EQ(f2.length, uint32_t(AAF_SOUND_NAME_AT + 9));
+    EXPECT_EQ(b[at + 8], 3);
+    EXPECT_EQ(b[at + 8 + 2], 0xEE);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&b[at + 8 + AAF_SOUND_NAME_AT]), "beep.wav");
+    const AAFFrame f3 = aaf_ParseFrame(&b[at + 8 + AAF_SOUND_NAME_AT + 9]);
+    EXPECT_EQ(f3.id, AAF_FRAME_DELTA);
+    EXPECT_EQ(f3.length, 99u);  // a length of the writer's choosing
+}
+
 TEST_F(Reader, BufferIsOneFourTwoZeroPicture)
 {
     EXPECT_EQ(aaf_BufferSize(), 96000u);
