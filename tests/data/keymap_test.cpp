@@ -4,7 +4,7 @@
 
 #include "data/config.h"
 #include "data/keymap.h"
-#include "gui/gui_fixture.h"
+#include "keymap_fixture.h"
 #include "gui/mouse.h"
 #include "support/core_support.h"
 
@@ -77,15 +77,7 @@ TEST(KeyStrings, TableEndsAndNamesAreCaseSensitive)
     EXPECT_EQ(n, 22);
 }
 
-class KeyMapFile : public gui_test::Headless {
-protected:
-    ScratchDir dir;
-    void TearDown() override
-    {
-        KeymapFile[0] = '\0';
-        gui_test::Headless::TearDown();
-    }
-};
+using keymap_test::KeyMapFile;
 
 TEST_F(KeyMapFile, DefaultFileIsReadWhenNoneIsConfigured)
 {

@@ -15,6 +15,8 @@
 #include "engine/resource.h"
 #include "support/core_support.h"
 #include "support/scripted_source.h"
+#include "video/aaf.h"
+#include "video/aafwrite.h"
 #include "video/backanim.h"
 #include "video/picture.h"
 
@@ -54,6 +56,19 @@ protected:
         core_test::WriteFile(path, text);
         sEntries = ParseScript(path.c_str(), sEntry, sizeof(Descriptor), plcField);
     }
+    // A looping 2 x 2 animation at (600, 10), 10 frames a second, of frames
+    // raw frames, started; null when it does not load.
+    BackAnim* StartAnim(int frames)
+    {
+        AafWriter a({'1', '2', '3', '4'});
+        a.Frame(AAF_ID_HEADER_ZAAF, aaf_HeaderPayload(2, 2, 600, 10, 10)).Frame(AAF_ID_HEADER_DATA);
+        for (int i = 1; i <= frames; ++i)
+            a.Frame(AAF_FRAME_B16RAW, std::vector<uint8_t>(8, uint8_t(0x11 * i)));
+        a.Frame(AAF_ID_END);
+        EnableBackAnims = 1;
+        BackAnim* anim = a.Write("anim.aaf") ? LoadBackAnim("anim.aaf") : nullptr;
+        return anim && StartBackAnim(anim, 1) ? anim : nullptr;
+    }
     void Run()
     {
         FlowData[FLOW_PDA] = 0;
@@ -90,23 +105,8 @@ TEST_F(PlaceUnderCover, ThePlaceUnderneathPaintsNeitherOverThePdaNorWithIt)
     // The hot spot that opened the PDA, with its label, under the click.
     Place("p.plc", "0:0:100:100:400:300:4:PDA2000:menu:0:0:Open the PDA:1::\n");
     xpos = 250, ypos = 200;
-    // A looping 2 x 2 animation at (600, 10), 10 frames a second.
-    std::string aaf = "ZAAF1234";
-    auto frame = [&aaf](int id, const std::vector<uint8_t>& payload) {
-        const uint8_t head[8] = {uint8_t(id), uint8_t(id >> 8), 0, 0, uint8_t(payload.size()), 0, 0, 0};
-        aaf.append(reinterpret_cast<const char*>(head), 8);
-        aaf.append(payload.begin(), payload.end());
-    };
-    frame(10, {2, 0, 2, 0, 88, 2, 10, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    frame(15, {});
-    frame(27, std::vector<uint8_t>(8, 0x11));
-    frame(27, std::vector<uint8_t>(8, 0x22));
-    frame(0, {});
-    WriteFile("anim.aaf", aaf);
-    EnableBackAnims = 1;
-    BackAnim* anim = LoadBackAnim("anim.aaf");
+    BackAnim* anim = StartAnim(2);
     ASSERT_NE(anim, nullptr);
-    ASSERT_EQ(StartBackAnim(anim, 1), 1);
     const uint32_t copies = BackAnim_Copies();
 
     waits = 0;
@@ -157,22 +157,8 @@ TEST_F(PlaceUnderCover, TheDialogueMenuCoversThePlace)
 {
     Place("p.plc", "0:0:0:0:639:479:4:start_dialogue:d.dlg:0:0:Talk:1::\n");
     xpos = 320, ypos = 240;  // the click that started the dialogue
-    // A looping 2 x 2 animation at (600, 10), 10 frames a second.
-    std::string aaf = "ZAAF1234";
-    auto frame = [&aaf](int id, const std::vector<uint8_t>& payload) {
-        const uint8_t head[8] = {uint8_t(id), uint8_t(id >> 8), 0, 0, uint8_t(payload.size()), 0, 0, 0};
-        aaf.append(reinterpret_cast<const char*>(head), 8);
-        aaf.append(payload.begin(), payload.end());
-    };
-    frame(10, {2, 0, 2, 0, 88, 2, 10, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    frame(15, {});
-    frame(27, std::vector<uint8_t>(8, 0x11));
-    frame(0, {});
-    WriteFile("anim.aaf", aaf);
-    EnableBackAnims = 1;
-    BackAnim* anim = LoadBackAnim("anim.aaf");
+    BackAnim* anim = StartAnim(1);
     ASSERT_NE(anim, nullptr);
-    ASSERT_EQ(StartBackAnim(anim, 1), 1);
 
     menu::waits = 0;
     menu::popped = nullptr;

@@ -5,7 +5,7 @@
 #include "data/config.h"
 #include "engine/pointer.h"
 #include "engine/resource.h"
-#include "gui/gui_fixture.h"
+#include "../data/keymap_fixture.h"
 #include "gui/mouse.h"
 #include "support/core_support.h"
 
@@ -13,15 +13,8 @@ using namespace core_test;
 
 namespace {
 
-class PointerPictures : public gui_test::Headless {
-protected:
-    ScratchDir dir;
-    void TearDown() override
-    {
-        KeymapFile[0] = '\0';
-        gui_test::Headless::TearDown();
-    }
-};
+// The pointer pictures are read after the key map, from the same directory.
+class PointerPictures : public keymap_test::KeyMapFile {};
 
 TEST_F(PointerPictures, MissingPointerPictureStopsInitInput)
 {

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/log.h"
+#include "sound/wav.h"
 #include "support/core_support.h"
 
 struct WavSpec {
@@ -101,4 +104,23 @@ struct ScratchDir {
 // What reaches the log during a sound test, which logs into sound_test.log.
 struct SoundLog : core_test::LogCapture {
     SoundLog() { InitGLog("sound_test.log"); }
+};
+
+// The loader's settings as start-up leaves them (output layout, no
+// converter, the size limit), a scratch directory and the log.
+struct WavTest : ::testing::Test {
+    ScratchDir dir;
+    SoundLog log;
+    void SetUp() override
+    {
+        wav_mTarget = {22050, 2, 8};
+        wav_mConvert = nullptr;
+        wav_mMaxBytes = 256u << 20;
+        GErr = -1;
+    }
+    void TearDown() override
+    {
+        wav_mConvert = nullptr;
+        wav_mMaxBytes = 256u << 20;
+    }
 };

@@ -11,22 +11,7 @@
 
 namespace {
 
-struct WavTest : ::testing::Test {
-    ScratchDir dir;
-    SoundLog log;
-    void SetUp() override
-    {
-        wav_mTarget = {22050, 2, 8};
-        wav_mConvert = nullptr;
-        wav_mMaxBytes = 256u << 20;
-        GErr = -1;
-    }
-    void TearDown() override
-    {
-        wav_mConvert = nullptr;
-        wav_mMaxBytes = 256u << 20;
-    }
-};
+
 
 struct HeaderCase {
     const char* name;

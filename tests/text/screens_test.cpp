@@ -15,6 +15,7 @@
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/nulldisplay.h"
+#include "sound/mixer.h"
 #include "sound/sound.h"
 #include "support/core_support.h"
 #include "text/font.h"
@@ -151,10 +152,7 @@ struct ScreensTest : ::testing::Test, NullDisplay {
         EXPECT_EQ(SubtitleText, nullptr);
         EXPECT_EQ(Text_NextDue(), UINT64_MAX);
         Speech = savedSpeech;
-        LoadWave = nullptr;
-        AddSound = nullptr;
-        SoundStatus = nullptr;
-        CloseWave = nullptr;
+        sound_ClearOps();
         evt_mSource = nullptr;
         gfx_FreeImg(sbuffer);
         sbuffer = savedSbuffer;

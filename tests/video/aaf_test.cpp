@@ -13,6 +13,7 @@
 #include "data/config.h"
 #include "data/pack.h"
 #include "gui/view.h"
+#include "sound/mixer.h"
 #include "sound/sound.h"
 #include "support/core_support.h"
 #include "video/aaf.h"
@@ -284,12 +285,7 @@ protected:
     }
     void TearDown() override
     {
-        LoadWave = nullptr;
-        CloseWave = nullptr;
-        AddSound = nullptr;
-        QueueSound = nullptr;
-        PlaySound = nullptr;
-        StopSound = nullptr;
+        sound_ClearOps();
         g_sound = nullptr;
         Videomode = 1;
         Reader::TearDown();

@@ -95,17 +95,7 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
 }
 
 // The loader's conversion through SDL's converter, as the driver installs it.
-struct SdlConvert : ::testing::Test {
-    ScratchDir dir;
-    SoundLog log;
-    void SetUp() override
-    {
-        wav_mTarget = {22050, 2, 8};
-        wav_mConvert = nullptr;
-        wav_mMaxBytes = 256u << 20;
-    }
-    void TearDown() override { wav_mConvert = nullptr; }
-};
+using SdlConvert = WavTest;
 
 // SDL's converter resamples with its own filter: the values are not the
 // plain converter's, but the length doubles and a steady level stays put.
