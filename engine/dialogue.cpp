@@ -7,7 +7,6 @@
 #include "base/clock.h"
 #include "base/log.h"
 #include "base/place.h"
-#include "data/config.h"
 #include "data/input.h"
 #include "engine/action.h"
 #include "engine/flow.h"

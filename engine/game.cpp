@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "base/clock.h"
 #include "base/inplace.h"
 #include "base/log.h"
 #include "base/safefile.h"
@@ -30,7 +29,6 @@
 #include "pda/mailbox.h"
 #include "sound/sound.h"
 #include "text/font.h"
-#include "text/textfile.h"
 #include "video/aaf.h"
 #include "video/backanim.h"
 #include "video/picture.h"

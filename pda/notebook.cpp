@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/log.h"
-#include "base/safefile.h"
 #include "data/notestore.h"
 #include "pda/pda.h"
 

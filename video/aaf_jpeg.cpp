@@ -40,20 +40,10 @@ size_t ScanStart(const std::vector<uint8_t>& f)
     return 0;
 }
 
-}  // namespace
-
-bool aaf_EncodeJpegPicture(const uint8_t* rgb, int width, int height, int quality, std::vector<uint8_t>* out,
-                           std::string* error)
+// The libjpeg part alone, with no object that a long jump out of an error
+// would skip: false with libjpeg's message in why (JMSG_LENGTH_MAX bytes).
+bool Compress(const uint8_t* rgb, int width, int height, int quality, std::vector<uint8_t>* out, char* why)
 {
-    if (width != 320 || height < 1 || height > 208) {
-        *error = "JPEG video frames must be 320 pixels wide and 1 to 208 high (got " + std::to_string(width) +
-                 "x" + std::to_string(height) + ")";
-        return false;
-    }
-    if (quality < 1 || quality > 100) {
-        *error = "JPEG quality must be 1 to 100";
-        return false;
-    }
     jpeg_compress_struct cinfo;
     ErrorJump err;
     unsigned char* buffer = nullptr;
@@ -63,7 +53,7 @@ bool aaf_EncodeJpegPicture(const uint8_t* rgb, int width, int height, int qualit
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(buffer);
-        *error = std::string("libjpeg: ") + err.message;
+        std::memcpy(why, err.message, sizeof err.message);
         return false;
     }
     jpeg_create_compress(&cinfo);
@@ -91,6 +81,28 @@ bool aaf_EncodeJpegPicture(const uint8_t* rgb, int width, int height, int qualit
     jpeg_destroy_compress(&cinfo);
     out->assign(buffer, buffer + size);
     std::free(buffer);
+    return true;
+}
+
+}  // namespace
+
+bool aaf_EncodeJpegPicture(const uint8_t* rgb, int width, int height, int quality, std::vector<uint8_t>* out,
+                           std::string* error)
+{
+    if (width != 320 || height < 1 || height > 208) {
+        *error = "JPEG video frames must be 320 pixels wide and 1 to 208 high (got " + std::to_string(width) +
+                 "x" + std::to_string(height) + ")";
+        return false;
+    }
+    if (quality < 1 || quality > 100) {
+        *error = "JPEG quality must be 1 to 100";
+        return false;
+    }
+    char why[JMSG_LENGTH_MAX] = "";
+    if (!Compress(rgb, width, height, quality, out, why)) {
+        *error = std::string("libjpeg: ") + why;
+        return false;
+    }
     return true;
 }
 

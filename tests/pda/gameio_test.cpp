@@ -113,7 +113,7 @@ TEST_F(GameIoListing, DescriptionWithoutTerminatorIsBounded)
 TEST_F(GameIoListing, AtMostFiftyNamesAreTaken)
 {
     for (int i = 0; i < 60; i++) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "g%02d.sav", i);
         WriteFile(name, Header(name));
     }

@@ -90,7 +90,7 @@ TEST_F(BackAnims, BadFilesTakeNoSlot)
     noData.Header(2, 2, 0, 0, 10).Frame(AAF_FRAME_B16RAW, SolidRaw(2, 2, 1)).Write("second.aaf");
     Aaf cut;
     cut.Header(2, 2, 0, 0, 10);
-    cut.bytes.resize(cut.bytes.size() - 5);
+    cut.bytes.erase(cut.bytes.end() - 5, cut.bytes.end());
     cut.Write("cut.aaf");
     const struct {
         const char* file;
