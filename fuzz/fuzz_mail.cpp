@@ -11,6 +11,7 @@
 #include "data/mailstore.h"
 #include "fuzz/fuzz_support.h"
 #include "pda/mailbox.h"
+#include "text/textfile.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
