@@ -216,21 +216,16 @@ int SaveGame(const char* path, const char* description)
     return 1;
 }
 
-int LoadGame(const char* path)
+int save_Read(const char* path, uint8_t* buf)
 {
-    if (!path)
-        return 0;
     File f(std::fopen(path, "rb"));
     if (!f) {
         GLogging(LOG_MSG, "GIO! LoadGame(): Cannot open %s\n", path);
         return 0;
     }
-    // Read everything first: the running game changes only once the whole
-    // file has been read.
-    std::unique_ptr<uint8_t[]> buf(new uint8_t[SAVE_SIZE]());
-    size_t got = std::fread(buf.get(), 1, SAVE_SIZE, f.get());
+    size_t got = std::fread(buf, 1, SAVE_SIZE, f.get());
     f.reset();
-    if (got >= 4 && std::memcmp(buf.get(), save_mMagic, 4) != 0) {
+    if (got >= 4 && std::memcmp(buf, save_mMagic, 4) != 0) {
         GLogging(LOG_MSG, "GIO! LoadGame(): %s is not a saved game.\n", path);
         return 0;
     }
@@ -239,6 +234,18 @@ int LoadGame(const char* path)
                  SAVE_SIZE);
         return 0;
     }
+    return 1;
+}
+
+int LoadGame(const char* path)
+{
+    if (!path)
+        return 0;
+    // Read everything first: the running game changes only once the whole
+    // file has been read.
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[SAVE_SIZE]());
+    if (!save_Read(path, buf.get()))
+        return 0;
     const uint8_t* h = buf.get();
     for (int i = 0; i < 65536; i++)
         FlowData[i] = int16_t(uint16_t(h[SAVE_HEADER + 2 * i] | (h[SAVE_HEADER + 2 * i + 1] << 8)));

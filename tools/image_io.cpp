@@ -9,6 +9,10 @@
 #include <iterator>
 #include <memory>
 
+#ifdef TARVELKIT_PNG
+#include <png.h>
+#endif
+
 extern "C" {
 #include <jpeglib.h>
 }
@@ -258,6 +262,108 @@ std::vector<uint16_t> kit_ImageTo565(const KitImage& image)
     return px;
 }
 
+namespace {
+
+// A 5-6-5 pixel as 8-bit red, green, blue: each field spread over 8 bits so
+// that white stays white.
+void kit_Expand565(uint16_t v, uint8_t* rgb)
+{
+    const int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+    rgb[0] = uint8_t((r << 3) | (r >> 2));
+    rgb[1] = uint8_t((g << 2) | (g >> 4));
+    rgb[2] = uint8_t((b << 3) | (b >> 2));
+}
+
+} // namespace
+
+bool kit_WritePNG(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
+                  std::string* error)
+{
+#ifdef TARVELKIT_PNG
+    if (width <= 0 || height <= 0) {
+        *error = "nothing to write to '" + path + "'";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = "cannot write '" + path + "'";
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(size_t(width) * 3);
+    // volatile: it must survive the long jump of a libpng error.
+    volatile bool ok = false;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                kit_Expand565(pixels[size_t(y) * size_t(stride) + size_t(x)], &row[size_t(x) * 3]);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+        *error = "error writing '" + path + "'";
+    }
+    return ok;
+#else
+    (void)pixels, (void)width, (void)height, (void)stride;
+    *error = "cannot write '" + path + "': this tarvelkit was built without libpng";
+    return false;
+#endif
+}
+
+bool kit_WriteJPEG(const std::string& path, const KitImage& image, int quality, bool full, std::string* error)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = "cannot write '" + path + "'";
+        return false;
+    }
+    jpeg_compress_struct c{};
+    KitJpegError err;
+    c.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = kit_JpegErrorExit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+        std::remove(path.c_str());
+        *error = "cannot encode '" + path + "'";
+        return false;
+    }
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(image.width);
+    c.image_height = JDIMENSION(image.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    if (full)
+        for (int i = 0; i < 3; ++i)
+            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&image.rgb[size_t(c.next_scanline) * size_t(image.width) * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    if (std::fclose(f) != 0) {
+        *error = "error writing '" + path + "'";
+        return false;
+    }
+    return true;
+}
+
 bool kit_WriteBMP(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
                   std::string* error)
 {
@@ -287,12 +393,11 @@ bool kit_WriteBMP(const std::string& path, const uint16_t* pixels, int width, in
     for (int y = 0; y < height; ++y) {
         uint8_t* row = &out[54 + size_t(height - 1 - y) * rowBytes];
         for (int x = 0; x < width; ++x) {
-            const uint16_t v = pixels[size_t(y) * size_t(stride) + size_t(x)];
-            // Spread each field over 8 bits so that white stays white.
-            const int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-            row[3 * x] = uint8_t((b << 3) | (b >> 2));
-            row[3 * x + 1] = uint8_t((g << 2) | (g >> 4));
-            row[3 * x + 2] = uint8_t((r << 3) | (r >> 2));
+            uint8_t rgb[3];
+            kit_Expand565(pixels[size_t(y) * size_t(stride) + size_t(x)], rgb);
+            row[3 * x] = rgb[2];
+            row[3 * x + 1] = rgb[1];
+            row[3 * x + 2] = rgb[0];
         }
     }
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

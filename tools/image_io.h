@@ -31,3 +31,10 @@ std::vector<uint16_t> kit_ImageTo565(const KitImage& image);
 // colours) as a 24-bit BMP file. false with a message in *error.
 bool kit_WriteBMP(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
                   std::string* error);
+// The same as an 8-bit RGB PNG file (through libpng); false with a message
+// in *error, also when this tarvelkit was built without libpng.
+bool kit_WritePNG(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
+                  std::string* error);
+// Writes a picture as a baseline JPEG file (through libjpeg); without
+// subsampling when full is set, so that flat colours decode exactly.
+bool kit_WriteJPEG(const std::string& path, const KitImage& image, int quality, bool full, std::string* error);
