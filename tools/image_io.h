@@ -16,7 +16,9 @@ struct KitImage {
 constexpr long long KIT_IMAGE_MAX_PIXELS = 8192LL * 8192LL;
 
 // Reads a picture; the kind is told by its first bytes ("P2", "P3", "P5",
-// "P6", JPEG's 0xFF 0xD8, "BM"). false with a message in *error.
+// "P6", JPEG's 0xFF 0xD8, "BM", PNG's signature). Greyscale, paletted and
+// CMYK pictures come as RGB; PNG transparency on black. false with a message
+// in *error.
 bool kit_ReadImage(const std::string& path, KitImage* out, std::string* error);
 
 // 8-bit RGB to a stored 5-6-5 pixel, the way the picture loader packs it.
