@@ -541,6 +541,10 @@ int kit_AafBuild(int argc, char** argv)
 
     const std::string tmp = output + ".tmp";
     {
+        // The folder of a place's animation is made when it is not there yet.
+        std::error_code made;
+        if (fs::path(output).has_parent_path())
+            fs::create_directories(fs::path(output).parent_path(), made);
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         if (!f || !f.write(reinterpret_cast<const char*>(out.bytes.data()), std::streamsize(out.bytes.size()))) {
             std::fprintf(stderr, "tarvelkit aaf build: cannot write '%s': %s\n", tmp.c_str(), std::strerror(errno));

@@ -580,8 +580,10 @@ TEST_F(KitAaf, CmykGreyscalePalettedAndPngPicturesComeAsColour)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string err;
-        ASSERT_EQ(Shell(kit + " aaf build -o k.aaf --kind raw " + c.file, nullptr, &err), 0) << err;
-        ExpectVideoGivesBack("k.aaf", {c.want});
+        // The output's folder is made when it is missing.
+        fs::remove_all("anims");
+        ASSERT_EQ(Shell(kit + " aaf build -o anims/room/k.aaf --kind raw " + c.file, nullptr, &err), 0) << err;
+        ExpectVideoGivesBack("anims/room/k.aaf", {c.want});
     }
 }
 
