@@ -735,7 +735,7 @@ TEST(Lint, UsageAndHelp)
     // Every subcommand is listed, and every option of the engine.
     r = Shell(kit + " --help");
     EXPECT_EQ(r.status, 0);
-    for (const char* command : {"font", "pack", "list", "unpack", "aaf", "lint"})
+    for (const char* command : {"new", "font", "pack", "list", "unpack", "aaf", "lint", "map", "graph", "save", "cover"})
         EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << r.out;
     r = Shell(TARVEL_BINARY_DIR "/tarvel --help");
     EXPECT_EQ(r.status, 0);
