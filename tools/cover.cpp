@@ -100,16 +100,7 @@ int kit_Cover(int argc, char** argv)
     if (!dir.ok)
         return 1;
     ScanGame game;
-    scan_Walk(&game);
-    for (const std::string& path : scan_AllScripts(scan_IndexNames())) {
-        if (game.scripts.count(path))
-            continue;
-        ScanScript s;
-        s.path = path;
-        s.kind = path.ends_with(".dlg") ? ScanKind::Dialogue : ScanKind::Place;
-        scan_ReadScript(s);
-        game.scripts.emplace(path, std::move(s));
-    }
+    scan_WalkAll(&game);
     for (const auto& [path, lines] : counts)
         if (!game.scripts.count(path))
             std::fprintf(stderr, "tarvelkit cover: %s is in the coverage but is no script of the game\n", path.c_str());

@@ -307,6 +307,22 @@ std::vector<std::string> scan_IndexNames(void (*report)(bool error, const std::s
     return names;
 }
 
+void scan_WalkAll(ScanGame* game, std::set<std::string>* unreached)
+{
+    scan_Walk(game);
+    for (const std::string& path : scan_AllScripts(scan_IndexNames())) {
+        if (game->scripts.count(path))
+            continue;
+        ScanScript s;
+        s.path = path;
+        s.kind = path.ends_with(".dlg") ? ScanKind::Dialogue : ScanKind::Place;
+        scan_ReadScript(s);
+        game->scripts.emplace(path, std::move(s));
+        if (unreached)
+            unreached->insert(path);
+    }
+}
+
 std::set<std::string> scan_AllScripts(const std::vector<std::string>& indexed)
 {
     std::set<std::string> out;

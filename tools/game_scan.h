@@ -121,6 +121,11 @@ struct ScanGame {
 // default); targets that do not exist are not followed.
 void scan_Walk(ScanGame* game, void (*read)(ScanScript&) = scan_ReadScript);
 
+// scan_Walk, and then every other place and dialogue file of the game
+// (scan_AllScripts) read as well; those no one reaches go to *unreached
+// when it is given.
+void scan_WalkAll(ScanGame* game, std::set<std::string>* unreached = nullptr);
+
 // The entry names of the package index "gamedata.idx" (empty when there is
 // none). report, when given, receives each problem that makes lookups fail.
 std::vector<std::string> scan_IndexNames(void (*report)(bool error, const std::string& message) = nullptr);

@@ -186,18 +186,8 @@ int kit_Graph(int argc, char** argv)
         if (!dir.ok)
             return 1;
         ScanGame game;
-        scan_Walk(&game);
         std::set<std::string> unreachable;
-        for (const std::string& path : scan_AllScripts(scan_IndexNames())) {
-            if (game.scripts.count(path))
-                continue;
-            ScanScript s;
-            s.path = path;
-            s.kind = path.ends_with(".dlg") ? ScanKind::Dialogue : ScanKind::Place;
-            scan_ReadScript(s);
-            game.scripts.emplace(path, std::move(s));
-            unreachable.insert(path);
-        }
+        scan_WalkAll(&game, &unreachable);
         // Who leads where: the places a return_place goes back to.
         std::map<std::string, std::set<std::string>> comesFrom;
         for (const auto& [path, s] : game.scripts)

@@ -150,25 +150,19 @@ void ReportFieldCount(const ScanScript& s, const ScanLine& l, size_t count, bool
     const size_t want = place ? 14 : 7;
     const char* kindName = place ? "place" : "dialogue";
     const std::vector<std::string> fields = scan_Split(l.text, ':');
-    if (!fields.empty() && LooksLikeEquals(fields[0])) {
-        const std::string f = Trimmed(fields[0]);
+    // The condition is the first field; an assignment stands after the argument.
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if ((i != 0 && i < (place ? 8u : 4u)) || !LooksLikeEquals(fields[i]))
+            continue;
+        const std::string f = Trimmed(fields[i]);
         const size_t eq = f.find('=');
+        const char* what = i == 0 ? "condition" : "assignment";
         LINT_ERROR(s.path, l.no,
-                   "condition '%s' is written with '=': a condition is two fields, the variables and then the "
-                   "values, written '%s:%s:' (the record has %zu fields; a %s record has %zu)",
-                   f.c_str(), f.substr(0, eq).c_str(), f.substr(eq + 1).c_str(), count, kindName, want);
+                   "%s '%s' is written with '=': a%s %s is two fields, the variables and then the values, written "
+                   "'%s:%s:' (the record has %zu fields; a %s record has %zu)",
+                   what, f.c_str(), i == 0 ? "" : "n", what, f.substr(0, eq).c_str(), f.substr(eq + 1).c_str(), count,
+                   kindName, want);
         return;
-    }
-    for (size_t i = place ? 8 : 4; i < fields.size(); ++i) {
-        if (LooksLikeEquals(fields[i])) {
-            const std::string f = Trimmed(fields[i]);
-            const size_t eq = f.find('=');
-            LINT_ERROR(s.path, l.no,
-                       "assignment '%s' is written with '=': an assignment is two fields, the variables and then "
-                       "the values, written '%s:%s:' (the record has %zu fields; a %s record has %zu)",
-                       f.c_str(), f.substr(0, eq).c_str(), f.substr(eq + 1).c_str(), count, kindName, want);
-            return;
-        }
     }
     const size_t verbAt = place ? 7 : 3;
     if (count > want && fields.size() > verbAt + 1) {

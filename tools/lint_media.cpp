@@ -61,13 +61,23 @@ bool lint_CheckPictureFile(const std::string& path, int* w, int* h)
     return it->second.ok;
 }
 
+namespace {
+
+// A file named at file:line: reported there when it does not exist.
+bool Present(const std::string& path, const std::string& file, int line, const char* what)
+{
+    if (scan_Exists(path))
+        return true;
+    LINT_ERROR(file, line, "%s '%s' does not exist", what, scan_Shown(path).c_str());
+    return false;
+}
+
+} // namespace
+
 void lint_RequirePicture(const std::string& path, const std::string& file, int line, const char* what)
 {
-    if (!scan_Exists(path)) {
-        LINT_ERROR(file, line, "%s '%s' does not exist", what, scan_Shown(path).c_str());
-        return;
-    }
-    lint_CheckPictureFile(path);
+    if (Present(path, file, line, what))
+        lint_CheckPictureFile(path);
 }
 
 // ---- Sounds.
@@ -190,11 +200,8 @@ void lint_CheckSoundFile(const std::string& path)
 
 void lint_RequireSound(const std::string& path, const std::string& file, int line, const char* what)
 {
-    if (!scan_Exists(path)) {
-        LINT_ERROR(file, line, "%s '%s' does not exist", what, scan_Shown(path).c_str());
-        return;
-    }
-    lint_CheckSoundFile(path);
+    if (Present(path, file, line, what))
+        lint_CheckSoundFile(path);
 }
 
 // ---- Videos and background animations.
@@ -365,12 +372,8 @@ void lint_CheckAafFile(const std::string& path, bool backanim)
 
 void lint_RequireAaf(const std::string& path, bool backanim, const std::string& file, int line)
 {
-    if (!scan_Exists(path)) {
-        LINT_ERROR(file, line, "%s '%s' does not exist", backanim ? "background animation" : "video",
-                   scan_Shown(path).c_str());
-        return;
-    }
-    lint_CheckAafFile(path, backanim);
+    if (Present(path, file, line, backanim ? "background animation" : "video"))
+        lint_CheckAafFile(path, backanim);
 }
 
 // ---- The PDA.

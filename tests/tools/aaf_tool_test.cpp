@@ -20,6 +20,7 @@
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "gui/gfx.h"
+#include "kit_pictures.h"
 #include "kit_shell.h"
 #include "support/core_support.h"
 #include "video/aaf.h"
@@ -29,9 +30,6 @@
 #include "video/picture.h"
 
 #include <jpeglib.h>
-#ifdef TARVEL_TEST_PNG
-#include <png.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -41,15 +39,7 @@ using kit_test::Shell;
 
 const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
 
-struct Picture {
-    int w, h;
-    std::vector<uint8_t> rgb;
-    uint16_t At565(int x, int y) const
-    {
-        const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-        return uint16_t(((p[0] & 0xF8) << 8) | ((p[1] & 0xFC) << 3) | (p[2] >> 3));
-    }
-};
+using kit_test::Picture;
 
 // Pictures that change a little from one to the next: a textured
 // background, a moving box and scattered pixels (short runs, long gaps).
@@ -459,33 +449,10 @@ TEST_F(KitAaf, InfoFramesAndBench)
 // pixel as that space has them (CMYK in Adobe's inverted convention).
 void WriteJpegSpace(const std::string& path, int w, int h, J_COLOR_SPACE space, const std::vector<uint8_t>& sample)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = int(sample.size());
-    c.in_color_space = space;
-    jpeg_set_defaults(&c);
-    jpeg_set_colorspace(&c, space);
-    jpeg_set_quality(&c, 100, TRUE);
-    for (int i = 0; i < c.num_components; ++i)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row;
-    for (int x = 0; x < w; ++x)
-        row.insert(row.end(), sample.begin(), sample.end());
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+    std::vector<uint8_t> all;
+    for (int i = 0; i < w * h; ++i)
+        all.insert(all.end(), sample.begin(), sample.end());
+    ASSERT_TRUE(core_test::WriteJpegSamples(path, w, h, space, int(sample.size()), all, true));
 }
 
 // A paletted BMP of 1 or 4 bits a pixel: palette entries as RGB, each

@@ -140,34 +140,11 @@ void WriteMask(const std::string& path)
 {
     static const unsigned char colours[5][3] = {{100, 0, 0}, {148, 0, 0}, {204, 0, 0}, {255, 0, 0}, {0, 0, 255}};
     const int w = 80, h = 16;
-    std::vector<unsigned char> rgb(size_t(w) * h * 3);
+    std::vector<uint8_t> rgb;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            std::memcpy(&rgb[(size_t(y) * w + x) * 3], colours[x / 16], 3);
-    fs::create_directories(fs::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    for (int i = 0; i < 3; ++i)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = &rgb[size_t(c.next_scanline) * w * 3];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+            rgb.insert(rgb.end(), colours[x / 16], colours[x / 16] + 3);
+    ASSERT_TRUE(core_test::WriteJpegSamples(path, w, h, JCS_RGB, 3, rgb, true));
 }
 
 using core_test::WriteBytes;

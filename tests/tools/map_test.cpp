@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-#ifdef TARVEL_TEST_PNG
-#include <png.h>
-#endif
-
+#include "kit_pictures.h"
 #include "kit_shell.h"
 #include "support/core_support.h"
 
@@ -25,45 +22,36 @@ using kit_test::Shell;
 const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
 const std::string demo = TARVEL_BINARY_DIR "/demo";
 
-#ifdef TARVEL_TEST_PNG
-struct Png {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    std::array<int, 3> At(int x, int y) const
-    {
-        const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-        return {p[0], p[1], p[2]};
-    }
-};
+using kit_test::Picture;
 
-bool ReadPng(const std::string& path, Png* out)
+// The map of a place of the built demo, written by tarvelkit map; false
+// when the test cannot run here (the reason in *skip).
+bool DemoMap(const std::string& place, const std::string& png, std::string* err, std::string* skip)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
+#ifndef TARVEL_TEST_PNG
+    *skip = "built without libpng";
+    return false;
+#else
+    if (!fs::exists(kit) || !fs::exists(demo + "/thetarvel.rc")) {
+        *skip = "needs tarvelkit and the built demo (--target demo)";
         return false;
-    image.format = PNG_FORMAT_RGB;
-    out->w = int(image.width);
-    out->h = int(image.height);
-    out->rgb.resize(size_t(out->w) * size_t(out->h) * 3);
-    return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-}
+    }
+    std::string out;
+    EXPECT_EQ(Shell(kit + " map " + demo + " " + place + (png.empty() ? "" : " -o " + png), &out, err), 0) << *err;
+    return true;
 #endif
+}
 
 TEST(KitMap, DemoRampShowsEveryHotSpotOnItsEdges)
 {
-#ifndef TARVEL_TEST_PNG
-    GTEST_SKIP() << "built without libpng";
-#else
-    if (!fs::exists(kit) || !fs::exists(demo + "/thetarvel.rc"))
-        GTEST_SKIP() << "needs tarvelkit and the built demo (--target demo)";
     core_test::ScratchDir dir;
-    std::string out, err;
-    ASSERT_EQ(Shell(kit + " map " + demo + " gamedata/scenes/spaceport/ramp/ramp.plc -o ramp.png", &out, &err), 0)
-        << err;
+    std::string err, skip;
+    if (!DemoMap("gamedata/scenes/spaceport/ramp/ramp.plc", "ramp.png", &err, &skip))
+        GTEST_SKIP() << skip;
+#ifdef TARVEL_TEST_PNG
     EXPECT_NE(err.find("ramp.png (1024x997): 9 hot spots, 0 items, 12 whole-place records"), std::string::npos) << err;
-    Png map;
-    ASSERT_TRUE(ReadPng("ramp.png", &map));
+    Picture map{};
+    ASSERT_TRUE(kit_test::ReadPng("ramp.png", &map));
     // The ramp's picture is 1024 x 768; 12 legend lines of 17 rows and a title below.
     ASSERT_EQ(map.w, 1024);
     ASSERT_EQ(map.h, 768 + 13 * 17 + 8);
@@ -96,16 +84,13 @@ TEST(KitMap, DemoRampShowsEveryHotSpotOnItsEdges)
 
 TEST(KitMap, ItemsAndMissingPlaces)
 {
-#ifndef TARVEL_TEST_PNG
-    GTEST_SKIP() << "built without libpng";
-#else
-    if (!fs::exists(kit) || !fs::exists(demo + "/thetarvel.rc"))
-        GTEST_SKIP() << "needs tarvelkit and the built demo (--target demo)";
     core_test::ScratchDir dir;
-    std::string out, err;
-    ASSERT_EQ(Shell(kit + " map " + demo + " gamedata/scenes/spaceport/cargo/cargo.plc", &out, &err), 0) << err;
-    Png map;
-    ASSERT_TRUE(ReadPng("cargo.png", &map));
+    std::string out, err, skip;
+    if (!DemoMap("gamedata/scenes/spaceport/cargo/cargo.plc", "", &err, &skip))
+        GTEST_SKIP() << skip;
+#ifdef TARVEL_TEST_PNG
+    Picture map{};
+    ASSERT_TRUE(kit_test::ReadPng("cargo.png", &map));
     // The keycard's crate (400,286)-(520,430): the item's orange frame lies
     // under the yellow frames of the records of the same rectangle.
     EXPECT_EQ(map.At(400, 420), (std::array<int, 3>{255, 255, 0}));
