@@ -164,17 +164,25 @@ void ReportFieldCount(const ScanScript& s, const ScanLine& l, size_t count, bool
                    kindName, want);
         return;
     }
-    const size_t verbAt = place ? 7 : 3;
-    if (count > want && fields.size() > verbAt + 1) {
-        const std::string verb = Trimmed(fields[verbAt]);
+    // Colons inside a text field: the record reads right when the surplus
+    // fields are taken back into the argument (or, in a place, the label).
+    auto numbers = [&](size_t i) {
+        return i < fields.size() && fields[i].find_first_not_of("0123456789,+- \t") == std::string::npos;
+    };
+    const size_t extra = count > want && !unended ? count - want : 0;
+    const size_t argAt = place ? 8 : 4;
+    if (extra && numbers(argAt + 1 + extra) && numbers(argAt + 2 + extra) && (!place || numbers(12 + extra))) {
+        const std::string verb = Trimmed(fields[argAt - 1]);
         const bool spoken = strcasecmp(verb.c_str(), "say") == 0 || strcasecmp(verb.c_str(), "choose") == 0;
-        if (spoken) {
-            LINT_ERROR(s.path, l.no,
-                       "the '%s' text holds ':', which ends a field (the record has %zu fields; a %s record has %zu): "
-                       "write '@.' where a colon is to be shown",
-                       verb.c_str(), count, kindName, want);
-            return;
-        }
+        LINT_ERROR(s.path, l.no, "the '%s' %s holds ':', which ends a field (the record has %zu fields; a %s record "
+                   "has %zu)%s", scan_Shown(verb).c_str(), spoken ? "text" : "argument", count, kindName, want,
+                   spoken ? ": write '@.' where a colon is to be shown" : "");
+        return;
+    }
+    if (extra && place && numbers(9) && numbers(10) && numbers(12 + extra)) {
+        LINT_ERROR(s.path, l.no, "the label holds ':', which ends a field (the record has %zu fields; a place record "
+                   "has 14): a label cannot show a colon", count);
+        return;
     }
     LINT_ERROR(s.path, l.no, "record has %zu fields%s; a %s record has %zu, each ended by ':'%s", count,
                unended ? " (the last without ':')" : "", kindName, want,

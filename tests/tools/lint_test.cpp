@@ -630,6 +630,9 @@ TEST(Lint, EachMistakePrintsItsWholeMessage)
         {"colon in say text", [&](const TempGame& g) { g.Replace(ramp, "Hi|There", "Time: 12:00"); },
          R + "12: error: the 'say' text holds ':', which ends a field (the record has 16 fields; a place record has "
              "14): write '@.' where a colon is to be shown"},
+        {"colon in a label", [&](const TempGame& g) { g.Replace(ramp, ":Read:1::", ":Read: now:1::"); },
+         R + "7: error: the label holds ':', which ends a field (the record has 15 fields; a place record has 14): a "
+             "label cannot show a colon"},
         {"byte-order mark", [&](const TempGame& g) { WriteFile(g.Path(ramp), "\xEF\xBB\xBF# ramp\n" + Read(g.Path(ramp))); },
          R + "1: error: the file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the engine reads as "
              "three characters of the first line: the line is not the comment, resource line or record it looks "
