@@ -310,6 +310,12 @@ void ReadScript(ScanScript& s)
             LINT_ERROR(s.path, l.no, "place '%s' does not exist", scan_Shown(arg).c_str());
         else if (r.verb && r.verb->arg == ScanArg::Dialogue && !scan_Exists(arg))
             LINT_ERROR(s.path, l.no, "dialogue '%s' does not exist", scan_Shown(arg).c_str());
+        else if (r.verb && r.verb->arg == ScanArg::Place && arg.ends_with(".dlg"))
+            LINT_ERROR(s.path, l.no, "switch_place leads to '%s', a dialogue, which is read as a place: start it "
+                       "with start_dialogue", scan_Shown(arg).c_str());
+        else if (r.verb && r.verb->arg == ScanArg::Dialogue && arg.ends_with(".plc"))
+            LINT_ERROR(s.path, l.no, "start_dialogue runs '%s', a place, as a dialogue: go there with switch_place",
+                       scan_Shown(arg).c_str());
         s.records.push_back(std::move(r));
     }
 }

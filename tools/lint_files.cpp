@@ -515,8 +515,16 @@ void lint_CheckItems()
         lint_CheckShownText(item.title, ITEM_FILE, l.no, "title: ", LintShow::Plain);
         if (item.fileCount == 0)
             LINT_WARN(ITEM_FILE, l.no, "item '%s' names no icon picture", scan_Shown(item.name).c_str());
-        for (int k = 0; k < item.fileCount && k < 3; ++k)
+        for (int k = 0; k < item.fileCount && k < 3; ++k) {
             lint_RequirePicture(item.files[k], ITEM_FILE, l.no, k == 0 ? "icon picture" : "state picture");
+            // A state is cut out of its picture at the item's rectangle.
+            int w = 0, h = 0;
+            if (k > 0 && scan_Exists(item.files[k]) && lint_CheckPictureFile(item.files[k], &w, &h) &&
+                (item.x2 > w || item.y2 > h))
+                LINT_WARN(ITEM_FILE, l.no, "state picture '%s' is %dx%d, but the item's rectangle reaches (%d,%d): "
+                          "state pictures are whole pictures of the place, of which the rectangle is cut out",
+                          scan_Shown(item.files[k]).c_str(), w, h, int(item.x2), int(item.y2));
+        }
         if (item.initial > 0 && item.initial > item.fileCount - 1)
             LINT_ERROR(ITEM_FILE, l.no, "item '%s' starts in state %d but has no picture for it",
                        scan_Shown(item.name).c_str(), int(item.initial));

@@ -564,6 +564,10 @@ TEST(Lint, EachMistakePrintsItsWholeMessage)
         {"item header that does not parse", [](const TempGame& g) { g.Replace("gamedata/items.dat", "(Key)", "(Key"); },
          "gamedata/items.dat:2: error: item header does not parse (no ')' after the title); the engine does not "
          "start. A header reads: [name] heldVar stateVar initial x1 y1 x2 y2 (title) icon state1 state2"},
+        {"state picture smaller than the item's place",
+         [](const TempGame& g) { WriteJpeg(g.Path("gamedata/pics/key1.jpg"), 16, 16, 255, 255, 0); },
+         "gamedata/items.dat:2: warning: state picture 'gamedata/pics/key1.jpg' is 16x16, but the item's rectangle "
+         "reaches (20,20): state pictures are whole pictures of the place, of which the rectangle is cut out"},
         // Dialogues.
         {"dialogue without a way out",
          [&](const TempGame& g) {
@@ -572,6 +576,14 @@ TEST(Lint, EachMistakePrintsItsWholeMessage)
          },
          "gamedata/stuck.dlg:0: error: no entry of this dialogue leaves it (exit_dialogue, switch_place, "
          "return_place or PDA2000): once it is started the player cannot get out"},
+        {"switch_place to a dialogue",
+         [&](const TempGame& g) { g.Replace(ramp, "return_place::", "switch_place:gamedata/talk.dlg:"); },
+         R + "13: error: switch_place leads to 'gamedata/talk.dlg', a dialogue, which is read as a place: start it "
+             "with start_dialogue"},
+        {"start_dialogue of a place",
+         [&](const TempGame& g) { g.Replace(ramp, "return_place::", "start_dialogue:" + std::string(kFirst) + ":"); },
+         R + "13: error: start_dialogue runs 'gamedata/misc/licence/licence.plc', a place, as a dialogue: go there "
+             "with switch_place"},
         // Pictures and rectangles.
         {"picture larger than the page",
          [&](const TempGame& g) {
