@@ -142,6 +142,9 @@ TEST_F(WavTest, HeaderTable)
         } else {
             EXPECT_EQ(w, nullptr);
             EXPECT_NE(LogCapture::text.find(c.message), std::string::npos) << LogCapture::text;
+            // The reason alone does not say which sound it was.
+            EXPECT_NE(LogCapture::text.find("WAV! Sound '" + path + "' not loaded.\n"), std::string::npos)
+                << LogCapture::text;
         }
     }
 }
