@@ -102,10 +102,10 @@ case "${1:-}" in
     unset TSAN_OPTIONS
     # Fuzz targets: a few seconds each over the committed corpus.
     if command -v clang++ >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-      if [ ! -f build-fuzz/CMakeCache.txt ]; then
-        CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-          -DTARVEL_FUZZ=ON -DTARVEL_TESTS=OFF -DTARVEL_BENCH=OFF >/dev/null
-      fi
+      # Configured every time: the targets are built by name, and a fuzz
+      # target added since the last run must be known before make is asked.
+      CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTARVEL_FUZZ=ON -DTARVEL_TESTS=OFF -DTARVEL_BENCH=OFF >/dev/null
       # Only the fuzz targets: the rest of the tree is already tested above.
       fuzz_targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
       # shellcheck disable=SC2086
