@@ -309,6 +309,29 @@ TEST_F(DemoScreens, SceneryAnswersOnScreenWithSoundOff)
         << "the jukebox does not show the record it picked";
 }
 
+// The help key's second line follows the story: on the ramp at the start
+// it points at the PDA, with the keycard in the pocket at the terminal.
+TEST_F(DemoScreens, HintFollowsTheStory)
+{
+    const std::string s = scratch.path + "/";
+    const std::string help = "key h\nwait 300\nclick left 320 240\nwait 300\nshot " + s;
+    const std::string replay = "wait 1500\nclick left 320 266\nwait 1500\n"
+                               "click left 320 240\nwait 500\nclick left 320 240\nwait 500\n" +
+                               help + "start.bmp\nclick left 320 240\nwait 300\n"
+                               "click left 345 350\nwait 1500\nclick left 460 380\nwait 800\n"
+                               "click left 460 380\nwait 800\nclick left 320 240\nwait 800\n"
+                               "expect var 110 1\nclick left 320 200\nwait 1500\n"
+                               "expect place gamedata/scenes/spaceport/ramp/ramp.plc\n" +
+                               help + "keycard.bmp\nclick left 320 240\nwait 300\nexpect var 65534 0\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    Shot start, keycard;
+    ASSERT_TRUE(ReadShot(s + "start.bmp", &start));
+    ASSERT_TRUE(ReadShot(s + "keycard.bmp", &keycard));
+    // The spoken lines stand at the bottom of the screen.
+    EXPECT_GT(Compare(start, keycard, 0, 400, 639, 479).count, 0) << "the same hint before and after the keycard";
+}
+
 // The credits from the licence screen roll over a plain sky of their own
 // and leave the licence screen as it was.
 TEST_F(DemoScreens, CreditsFromTheLicenceScreenRestoreIt)
