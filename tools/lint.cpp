@@ -559,8 +559,9 @@ void CheckSettings()
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         data.append(buf, n);
     std::fclose(f);
-    static const char* const keys[] = {"keymap",   "backanims",   "animations",  "videomode",     "sound",      "speech",
-                                       "TarvelDir", "SoundDriver", "SoundDevice", "DisplayDriver", "DisplayArg", "scale"};
+    static const char* const keys[] = {"keymap",     "backanims",   "animations",  "videomode",     "sound",
+                                       "speech",     "TarvelDir",   "SoundDriver", "SoundDevice",   "DisplayDriver",
+                                       "DisplayArg", "scale",       "volume",      "speechvolume"};
     for (const Line& l : SplitLines(data)) {
         size_t at = l.text.find_first_not_of(" \t");
         if (at == std::string::npos || l.text[at] == '#')
