@@ -41,8 +41,22 @@ configure_build() {
 case "${1:-}" in
   play)
     need_pkgs $base_pkgs
-    configure_build build
-    cmake --build build --target demo -j"$jobs" >/dev/null
+    # Only what playing needs (the engine, the kit, the demo; no tests or
+    # benchmarks), with the build's progress lines on the terminal.
+    if [ ! -f build/CMakeCache.txt ]; then
+      echo "run.sh: configuring build/"
+      cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    echo "run.sh: building the engine, the kit and the demo game"
+    set +o pipefail
+    cmake --build build --target tarvel tarvelkit demo -j"$jobs" 2>&1 | tee build/play-output.txt |
+      { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
+    status=${PIPESTATUS[0]}
+    set -o pipefail
+    if [ "$status" -ne 0 ]; then
+      grep -Ev '^\[ *[0-9]+%\]' build/play-output.txt | tail -60
+      echo "run.sh: build failed"; exit 1
+    fi
     exec ./build/tarvel --game build/demo "${@:2}"
     ;;
   test)
