@@ -6,7 +6,7 @@
 # without losing the player's files, and the package removes cleanly.
 #   deb_package.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-build=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }
 for tool in cpack dpkg-deb lintian; do
@@ -67,21 +67,11 @@ installed_here=1
 [ -x /usr/bin/tarvel ] && [ -x /usr/games/tarvel-demo ] || fail "dpkg -i installed no tarvel or tarvel-demo"
 /usr/bin/tarvelkit lint /usr/share/tarvel/demo >"$work/lint.txt" 2>&1 || { cat "$work/lint.txt"; fail "the installed demo does not lint"; }
 
-cat >"$work/short.rpl" <<'RPL'
-# Licence screen, "New game", the ramp's first spoken line, then quit.
-wait 1500
-expect place gamedata/misc/licence/licence.plc
-click left 320 266
-wait 1500
-expect place gamedata/scenes/spaceport/ramp/ramp.plc
-expect var 100 2
-quit
-RPL
 # play HOME XDG_DATA_HOME: the launcher as the desktop entry starts it.
 play() {
   env -i PATH=/usr/bin:/bin:/usr/games HOME="$1" ${2:+XDG_DATA_HOME="$2"} \
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 120 tarvel-demo --replay "$work/short.rpl" >"$work/run.txt" 2>&1
+    timeout 120 tarvel-demo --replay "$src/demo/replay/newgame.rpl" >"$work/run.txt" 2>&1
 }
 grep -q '^Exec=tarvel-demo' /usr/share/applications/tarvel-demo.desktop || fail "the desktop entry does not start tarvel-demo"
 home="$work/home"

@@ -7,7 +7,7 @@
 # new game, the ramp, quit) through the installed binary and the launcher.
 #   install_demo.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
-build=$(cd "$1" && pwd)
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 if ! command -v sox >/dev/null || ! command -v espeak-ng >/dev/null; then
   echo "SKIP: building the demo needs sox and espeak-ng"
   exit 77
@@ -43,19 +43,9 @@ case "$lint" in
   *warning:*) echo "$lint"; fail "lint warns about the installed demo" ;;
 esac
 
-cat >"$prefix/short.rpl" <<'RPL'
-# Licence screen, "New game", the ramp's first spoken line, then quit.
-wait 1500
-expect place gamedata/misc/licence/licence.plc
-click left 320 266
-wait 1500
-expect place gamedata/scenes/spaceport/ramp/ramp.plc
-expect var 100 2
-quit
-RPL
 cd "$prefix" || exit 1
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-  "$prefix/bin/tarvel" --game "$demo" --replay "$prefix/short.rpl" >"$prefix/run.txt" 2>&1
+  "$prefix/bin/tarvel" --game "$demo" --replay "$src/demo/replay/newgame.rpl" >"$prefix/run.txt" 2>&1
 status=$?
 if [ $status -ne 0 ]; then
   cat "$prefix/run.txt"
@@ -65,13 +55,13 @@ fi
 # The launcher plays the same from a copy in the player's home, wherever
 # the prefix is.
 HOME="$prefix/home" XDG_DATA_HOME='' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-  "$prefix/games/tarvel-demo" --replay "$prefix/short.rpl" >"$prefix/run.txt" 2>&1 ||
+  "$prefix/games/tarvel-demo" --replay "$src/demo/replay/newgame.rpl" >"$prefix/run.txt" 2>&1 ||
   { cat "$prefix/run.txt"; fail "tarvel-demo did not play the installed demo"; }
 grep -q "main(): returning 0" "$prefix/home/.local/share/tarvel/demo/tarvel.log" 2>/dev/null ||
   fail "tarvel-demo did not play from ~/.local/share/tarvel/demo"
 # The same run expecting another place must fail: the expectations are live.
 sed 's|expect place gamedata/scenes/spaceport/ramp/ramp.plc|expect place gamedata/nowhere.plc|' \
-  "$prefix/short.rpl" >"$prefix/wrong.rpl"
+  "$src/demo/replay/newgame.rpl" >"$prefix/wrong.rpl"
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
   "$prefix/bin/tarvel" --game "$demo" --replay "$prefix/wrong.rpl" >"$prefix/run.txt" 2>&1
 status=$?

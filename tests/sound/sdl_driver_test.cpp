@@ -26,14 +26,32 @@ long FileSize(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
-TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
-{
+// SDL's disk audio driver writing into a scratch file while it lives; the
+// dummy driver again afterwards.
+struct DiskAudio {
     ScratchDir dir;
     LogCapture log;
     const std::string out = dir.path + "/out.raw";
-    dir.files.push_back(out);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    DiskAudio()
+    {
+        dir.files.push_back(out);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    }
+    ~DiskAudio()
+    {
+        unsetenv("SDL_DISKAUDIOFILE");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    DiskAudio(const DiskAudio&) = delete;
+    DiskAudio& operator=(const DiskAudio&) = delete;
+};
+
+TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
+{
+    DiskAudio disk;
+    ScratchDir& dir = disk.dir;
+    const std::string& out = disk.out;
 
     // U8 stereo 22050: mixed onto silence it comes out byte for byte.
     std::string samples;
@@ -82,8 +100,6 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
 
     const std::string recorded = ReadFile(out);
     EXPECT_NE(recorded.find(samples), std::string::npos) << "recorded " << recorded.size() << " bytes";
-    unsetenv("SDL_DISKAUDIOFILE");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 // The volumes reach what the device plays: an effect at "volume" 50 and a
@@ -92,12 +108,9 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
 // nothing at the level they were recorded at.
 TEST(SoundSdl, DiskDriverPlaysEffectsAndVoicesAtTheirVolumes)
 {
-    ScratchDir dir;
-    LogCapture log;
-    const std::string out = dir.path + "/out.raw";
-    dir.files.push_back(out);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    DiskAudio disk;
+    ScratchDir& dir = disk.dir;
+    const std::string& out = disk.out;
     const std::string loud(8192, char(0xc0));  // 64 above silence
     const std::string effectPath = dir.Write("effect.wav", MakeWav({}, loud));
     const std::string voicePath = dir.Write("voice.wav", MakeWav({}, loud));
@@ -121,8 +134,6 @@ TEST(SoundSdl, DiskDriverPlaysEffectsAndVoicesAtTheirVolumes)
     CloseWave(voice);
     SoundExit();
     SoundSetVolume(100, 100);
-    unsetenv("SDL_DISKAUDIOFILE");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
 
     const std::string recorded = ReadFile(out);
     long half = 0, quarter = 0, full = 0, other = 0;
