@@ -701,6 +701,9 @@ void Reset()
 
 } // namespace
 
+// Rows of text the PDA's one-line fields, title bars and list rows hold.
+constexpr int LINT_PDA_FONT_ROWS = 10;
+
 int lint_Game(const char* dir, FILE* out, int* warnings)
 {
     Reset();
@@ -733,6 +736,19 @@ int lint_Game(const char* dir, FILE* out, int* warnings)
                   "rows (its hit rectangle is 10 pixels high whatever the font): the lower %d rows of each line "
                   "cannot be clicked (the first menu is at %s); use a DEFAULT font of at most 16 pixels",
                   fontH, fontH - 11, lint_mFirstMenu.c_str());
+    // The PDA lays out its fields, title bars and list rows for ten rows of
+    // text; a taller DEFAULT font draws across their frames.
+    std::string pdaAt;
+    for (const auto& [path, s] : lint_mGame.scripts)
+        for (const ScanRecord& r : s.records)
+            if (pdaAt.empty() && strcasecmp(r.Verb(s.kind).c_str(), "PDA2000") == 0)
+                pdaAt = path + ":" + std::to_string(r.line);
+    if (fontH > LINT_PDA_FONT_ROWS && !pdaAt.empty())
+        LINT_WARN("default.fnt", 0,
+                  "the DEFAULT font is %d pixels high, but the PDA (opened at %s) holds %d rows of text in its "
+                  "one-line fields, title bars and list rows: the text runs across their frames; use a DEFAULT "
+                  "font of at most %d pixels",
+                  fontH, pdaAt.c_str(), LINT_PDA_FONT_ROWS, LINT_PDA_FONT_ROWS);
     for (const std::string& path : scan_AllScripts(indexed))
         if (!lint_mGame.scripts.count(path))
             LINT_WARN(path, 0, "%s", path.ends_with(".plc") ? "no one can reach this place" : "no one starts this dialogue");

@@ -87,6 +87,8 @@ constexpr SettingKey lint_mSettings[] = {
     {"DisplayDriver", SetKind::Text, 0, 0, ""},
     {"DisplayArg", SetKind::Text, 0, 0, ""},
     {"scale", SetKind::Number, 0, 4, "0 automatic, 1 to 4 the window scale"},
+    {"volume", SetKind::Number, 0, 100, "the loudness of effects and music in percent"},
+    {"speechvolume", SetKind::Number, 0, 100, "the loudness of voices in percent"},
 };
 
 } // namespace

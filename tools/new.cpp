@@ -29,7 +29,7 @@ const char* const kit_mKeymap =
 #include "kit_keymap.inc"
     ;
 
-constexpr int NEW_FONT_SIZE = 11;  // pixels per em: a 14-pixel DEFAULT font, as the demo's
+constexpr int NEW_FONT_SIZE = 8;  // pixels per em: a 10-row DEFAULT font, which the PDA's fields hold
 
 const char* const kit_mFonts[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",

@@ -53,9 +53,9 @@ TEST(KitGraph, DemoWithAStrayPlace)
     ASSERT_EQ(Shell(kit + " graph game", &dot, &err), 0) << err;
     const EdgeSet want = {
         {L, RAMP, 16},    {L, "PDA2000", 17}, {L, "exit", 19},    {RAMP, C, 15},      {RAMP, P, 16},
-        {RAMP, CARGO, 17}, {RAMP, B, 18},     {RAMP, B, 21},      {RAMP, "exit", 22}, {RAMP, "exit", 30},
-        {C, RAMP, 13},    {C, P, 14},         {CARGO, RAMP, 12},  {CARGO, P, 13},     {B, RAMP, 9},
-        {B, P, 10},       {B, D, 12},         {P, "PDA2000", 4},  {P, "exit", 5},     {P, RAMP, 6},
+        {RAMP, CARGO, 17}, {RAMP, B, 18},     {RAMP, B, 21},      {RAMP, "exit", 22}, {RAMP, L, 34},
+        {C, RAMP, 16},    {C, P, 17},         {CARGO, RAMP, 12},  {CARGO, P, 13},     {B, RAMP, 10},
+        {B, P, 11},       {B, D, 13},         {P, "PDA2000", 4},  {P, "exit", 5},     {P, RAMP, 6},
         {P, C, 6},        {P, CARGO, 6},      {P, B, 6},          {"PDA2000", RAMP, 0}, {LOST, RAMP, 1},
     };
     EXPECT_EQ(Edges(dot), want) << dot;

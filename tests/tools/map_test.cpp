@@ -49,19 +49,21 @@ TEST(KitMap, DemoRampShowsEveryHotSpotOnItsEdges)
     if (!DemoMap("gamedata/scenes/spaceport/ramp/ramp.plc", "ramp.png", &err, &skip))
         GTEST_SKIP() << skip;
 #ifdef TARVEL_TEST_PNG
-    EXPECT_NE(err.find("ramp.png (1024x997): 9 hot spots, 0 items, 12 whole-place records"), std::string::npos) << err;
+    EXPECT_NE(err.find("ramp.png (1024x1062): 11 hot spots, 0 items, 21 whole-place records"), std::string::npos) << err;
     Picture map{};
     ASSERT_TRUE(kit_test::ReadPng("ramp.png", &map));
-    // The ramp's picture is 1024 x 768; 12 legend lines of 17 rows and a title below.
+    // The ramp's picture is 1024 x 768; 21 legend lines and a title of 13
+    // rows each (the game's font and a gap) below.
     ASSERT_EQ(map.w, 1024);
-    ASSERT_EQ(map.h, 768 + 13 * 17 + 8);
+    ASSERT_EQ(map.h, 768 + 22 * 13 + 8);
     const std::array<int, 3> yellow = {255, 255, 0}, dark = {8, 8, 8}, white = {255, 255, 255};
     struct Rect {
         int x1, y1, x2, y2;
     };
-    // Left-click hot spots of ramp.plc (lines 15 to 27).
+    // Left-click hot spots of ramp.plc (lines 15 to 31).
     const Rect spots[] = {{93, 400, 137, 470},  {175, 416, 240, 472}, {300, 310, 390, 382}, {925, 490, 975, 570},
-                          {190, 288, 256, 334}, {600, 395, 740, 620}, {405, 160, 639, 470}, {640, 160, 880, 470}};
+                          {190, 288, 256, 334}, {600, 395, 740, 620}, {430, 318, 639, 400}, {480, 292, 589, 426},
+                          {640, 240, 880, 420}, {770, 160, 842, 239}};
     for (const Rect& r : spots) {
         SCOPED_TRACE(std::to_string(r.x1) + "," + std::to_string(r.y1));
         const int my = r.y2 - 3, mx = (r.x1 + r.x2) / 2;  // below the label
