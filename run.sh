@@ -7,8 +7,8 @@ here=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages each command needs.
-base_pkgs="build-essential cmake pkg-config libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libgtest-dev fonts-dejavu-core espeak-ng sox"
-test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick bsd-mailx exim4-daemon-light"
+base_pkgs="build-essential cmake pkg-config libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libpng-dev libgtest-dev fonts-dejavu-core espeak-ng sox"
+test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick graphviz bsd-mailx exim4-daemon-light lintian"
 
 need_pkgs() {
   local missing=()
@@ -41,8 +41,22 @@ configure_build() {
 case "${1:-}" in
   play)
     need_pkgs $base_pkgs
-    configure_build build
-    cmake --build build --target demo -j"$jobs" >/dev/null
+    # Only what playing needs (the engine, the kit, the demo; no tests or
+    # benchmarks), with the build's progress lines on the terminal.
+    if [ ! -f build/CMakeCache.txt ]; then
+      echo "run.sh: configuring build/"
+      cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    echo "run.sh: building the engine, the kit and the demo game"
+    set +o pipefail
+    cmake --build build --target tarvel tarvelkit demo -j"$jobs" 2>&1 | tee build/play-output.txt |
+      { grep --line-buffered -E '^\[ *[0-9]+%\]' || true; }
+    status=${PIPESTATUS[0]}
+    set -o pipefail
+    if [ "$status" -ne 0 ]; then
+      grep -Ev '^\[ *[0-9]+%\]' build/play-output.txt | tail -60
+      echo "run.sh: build failed"; exit 1
+    fi
     exec ./build/tarvel --game build/demo "${@:2}"
     ;;
   test)
@@ -120,10 +134,10 @@ case "${1:-}" in
     unset TSAN_OPTIONS
     # Fuzz targets: a few seconds each over the committed corpus.
     if command -v clang++ >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-      if [ ! -f build-fuzz/CMakeCache.txt ]; then
-        CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-          -DTARVEL_FUZZ=ON -DTARVEL_TESTS=OFF -DTARVEL_BENCH=OFF >/dev/null
-      fi
+      # Configured every time: the targets are built by name, and a fuzz
+      # target added since the last run must be known before make is asked.
+      CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTARVEL_FUZZ=ON -DTARVEL_TESTS=OFF -DTARVEL_BENCH=OFF >/dev/null
       # Only the fuzz targets: the rest of the tree is already tested above.
       fuzz_targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
       # shellcheck disable=SC2086

@@ -23,6 +23,8 @@ char SndDevice[256] = "/dev/dsp";
 char Display[256] = "svga";
 char DisplayArg[256] = "auto";
 int Scale = 0;
+int Volume = 100;
+int SpeechVolume = 100;
 
 static const char* const config_mFile = CONFIG_FILE;
 static const char* const config_mTemp = CONFIG_TEMP;
@@ -41,6 +43,8 @@ void ConfigDefaults()
     std::strcpy(Display, "svga");
     std::strcpy(DisplayArg, "auto");
     Scale = 0;
+    Volume = 100;
+    SpeechVolume = 100;
 }
 
 int AAF_GetVideomode() { return Videomode; }
@@ -140,6 +144,8 @@ static const ConfigKey config_mKeys[] = {
     {"DisplayDriver", nullptr, Display, sizeof Display, 0, 0},
     {"DisplayArg", nullptr, DisplayArg, sizeof DisplayArg, 0, 0},
     {"scale", &Scale, nullptr, 0, 0, 4},
+    {"volume", &Volume, nullptr, 0, 0, 100},
+    {"speechvolume", &SpeechVolume, nullptr, 0, 0, 100},
 };
 
 static void config_SetLine(const char* line)

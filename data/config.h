@@ -18,6 +18,9 @@ extern char Display[256];
 extern char DisplayArg[256];
 // Window scale: 0 automatic, 1 to 4 fixed.
 extern int Scale;
+// Loudness in percent, 0 to 100: effects and music, and spoken lines.
+extern int Volume;
+extern int SpeechVolume;
 
 // Restores every setting to its value at program load (tests, fuzzing).
 void ConfigDefaults();

@@ -154,6 +154,27 @@ int SaveGame(const char* path, const char* description)
     return 1;
 }
 
+int save_Read(const char* path, uint8_t* buf)
+{
+    File f(safe_OpenRead(path, save_mLoadTag));
+    if (!f) {
+        GLogging(LOG_MSG, "GIO! LoadGame(): Cannot open %s\n", path);
+        return 0;
+    }
+    size_t got = std::fread(buf, 1, SAVE_SIZE, f.get());
+    f.reset();
+    if (got >= 4 && std::memcmp(buf, save_mMagic, 4) != 0) {
+        GLogging(LOG_MSG, "GIO! LoadGame(): %s is not a saved game.\n", path);
+        return 0;
+    }
+    if (got < size_t(SAVE_SIZE)) {
+        GLogging(LOG_MSG, "GIO! LoadGame(): %s is truncated (%zu of %i bytes); not loaded.\n", path, got,
+                 SAVE_SIZE);
+        return 0;
+    }
+    return 1;
+}
+
 int LoadGame(const char* path)
 {
     if (!path)
@@ -170,25 +191,11 @@ int LoadGame(const char* path)
         GLogging(LOG_ERR, "GIO! LoadGame(): %s was saved only in part; not loaded.\n", path);
         return 0;
     }
-    File f(safe_OpenRead(path, save_mLoadTag));
-    if (!f) {
-        GLogging(LOG_MSG, "GIO! LoadGame(): Cannot open %s\n", path);
-        return 0;
-    }
     // Read everything first: the running game changes only once the whole
     // save has been read and its notebook and mail are ready to go in place.
     std::unique_ptr<uint8_t[]> buf(new uint8_t[SAVE_SIZE]());
-    size_t got = std::fread(buf.get(), 1, SAVE_SIZE, f.get());
-    f.reset();
-    if (got >= 4 && std::memcmp(buf.get(), save_mMagic, 4) != 0) {
-        GLogging(LOG_MSG, "GIO! LoadGame(): %s is not a saved game.\n", path);
+    if (!save_Read(path, buf.get()))
         return 0;
-    }
-    if (got < size_t(SAVE_SIZE)) {
-        GLogging(LOG_MSG, "GIO! LoadGame(): %s is truncated (%zu of %i bytes); not loaded.\n", path, got,
-                 SAVE_SIZE);
-        return 0;
-    }
 
     SafeFile notebook, sysmail;
     if (!safe_Begin(&notebook, SAVE_NOTEBOOK, save_mLoadTag) || !save_CopyOrEmpty(&notebook, nb, save_mLoadTag) ||

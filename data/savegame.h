@@ -32,6 +32,10 @@ int SaveGame(const char* path, const char* description);
 // untouched) when the file is missing, foreign or shorter than a saved
 // game, or its notebook or mail cannot be copied into the work files.
 int LoadGame(const char* path);
+// Reads the whole of a saved-game file into buf (SAVE_SIZE bytes) with the
+// checks of LoadGame, changing nothing else: 1, or 0 after LoadGame's log
+// line. The saved-game inspector reads files through it.
+int save_Read(const char* path, uint8_t* buf);
 // Zeroes the flow variables, resets the items, starts at the ramp and
 // deletes the work files. Always 1.
 int NewGame();

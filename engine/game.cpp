@@ -167,6 +167,7 @@ int InitGame()
         return game_Fatal("GFL! Init: Error allocating buffer pic.\n");
     GLogging(LOG_MSG, "GFL! 2 Page buffer pics allocated.\n");
 
+    SoundSetVolume(Volume, SpeechVolume);
     if (SoundFX || (Speech & 2)) {
         if (SoundInit(22050, 2, 8, SndDriver, SndDevice)) {
             game_mSoundRunning = 1;

@@ -1,8 +1,9 @@
 // The game checker on arbitrary game files: the first byte picks the file the
 // input replaces in a small game made once (a place, a dialogue, a
 // background animation, a video, the items file, the key map, a spoken text
-// file, the settings or a package index), the rest is its content. The checker is a tool, not a library,
-// so its source is compiled in here.
+// file, the settings, a package index, a sound or the font), the rest is its
+// content. The checker is a tool, not a library: its sources are built into
+// this target (fuzz/CMakeLists.txt).
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "tools/lint.cpp"
+#include "tools/lint.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void FuzzPut(const std::string& name, const std::string& bytes)
 const char* const fuzz_mFiles[] = {
     "gamedata/misc/licence/licence.plc", "gamedata/talk.dlg", "gamedata/anim.aaf", "gamedata/v.aaf",
     "gamedata/items.dat", "keymap.default", "gamedata/t.txt", "thetarvel.rc", "gamedata.idx",
+    "gamedata/s.wav",     "default.fnt",
 };
 
 void FuzzBase()
@@ -36,7 +38,7 @@ void FuzzBase()
     FuzzPut("keymap.default", "1 @ESCAPE\n30 a A\n");
     FuzzPut("gamedata/items.dat", "[key] 500 501 1 10 10 20 20 (Key) gamedata/nothing.jpg\nA key.\n");
     FuzzPut("gamedata/misc/licence/licence.plc",
-            "%gamedata/anim.aaf:BCK\n*key:items\n"
+            "%gamedata/anim.aaf:BCK\n*key:items\n$gamedata/s.wav:SND\n"
             "0:0:0:0:9:9:4:start_dialogue:gamedata/talk.dlg:0:0::0::\n"
             "0:0:0:0:9:9:4:play_anim:gamedata/v.aaf:0:0::0::\n"
             "0:0:0:0:9:9:4:display_textfile:gamedata/t.txt:0:0::0::\n");
@@ -44,8 +46,10 @@ void FuzzBase()
     FuzzPut("gamedata/anim.aaf", "ZAAF0000");
     FuzzPut("gamedata/v.aaf", "ZAAF0000");
     FuzzPut("gamedata/t.txt", "@$x.wav@hi\n");
-    FuzzPut("thetarvel.rc", "keymap = keymap.default\nvideomode = 2\n");
+    FuzzPut("thetarvel.rc", "keymap = keymap.default\nvideomode = 2\nDisplayDriver = sdl\n");
+    FuzzPut("gamedata/s.wav", "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x22\x56\0\0\x22\x56\0\0\1\0\x08\0data\0\0\0\0");
     std::filesystem::remove(fuzz_mDir + "/gamedata.idx");
+    std::filesystem::remove(fuzz_mDir + "/default.fnt");
 }
 
 } // namespace

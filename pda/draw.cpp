@@ -94,6 +94,19 @@ void draw_Text(int x, int y, const char* text)
     WriteString(x, y, PDA_WHITE, text, gfx_mVPage);
 }
 
+// True when the closed box w would show its option partly under the open
+// box's drop-down list (rows y1 to y2 + 12 per option): what stuck out
+// beside the list ("nal" of "Normal") read as a broken word, so such a box
+// is left out while the list is open.
+bool draw_UnderList(const Widget* open, const Widget* w, const char* option)
+{
+    if (!open || open == w)
+        return false;
+    const int right = w->x1 + GetStringWidth(option, -1) - 1, bottom = w->y1 + GetFontHeight() - 1;
+    return w->x1 <= open->x2 && right >= open->x1 && w->y1 <= open->y2 + PDA_ROW * open->count &&
+           bottom >= open->y1;
+}
+
 // Floor division, for the "rounded down" centring of captions.
 int draw_Half(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
 
@@ -128,6 +141,12 @@ void PDA_Draw(int focus)
     if (PDA_mBack)
         gfx_DisplaySpriteRect(PDA_mX, PDA_mY, PDA_mBack, 0, 0, PDA_mBack->width, PDA_mBack->height);
     const Widget* open = nullptr;
+    for (const Widget* w : PDA_mWidget)
+        if (w && focus != 0 && w->id == focus && w->kind == PDA_COMBOBOX && (w->state & PDA_VISIBLE) &&
+            (PDA_mExclusive == -1 || w->group == PDA_mExclusive)) {
+            open = w;
+            break;
+        }
     for (const Widget* w : PDA_mWidget) {
         if (!w)
             continue;
@@ -163,11 +182,9 @@ void PDA_Draw(int focus)
                 DrawComponent(w, PDA_PART_CURSOR, PDA_BRIGHT, 0);
             break;
         case PDA_COMBOBOX:
-            if (focused) {
-                open = w;
-            } else if (w->value >= 0 && w->value < w->count) {
+            if (!focused && w->value >= 0 && w->value < w->count) {
                 const char* option = draw_Line(w, w->value);
-                if (option)
+                if (option && !draw_UnderList(open, w, option))
                     draw_Text(w->x1, w->y1, option);
             }
             break;

@@ -2,6 +2,7 @@
 // solo mode, the queue ring and the audio callback.
 #include "sound/mixer.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -31,6 +32,10 @@ const SoundOps* sound_mInfo = nullptr;
 
 static void NoLock() {}
 
+// Written by the main thread, read by the audio callback.
+static std::atomic<int> sound_mVolume{100};
+static std::atomic<int> sound_mVoiceVolume{100};
+
 SoundMixKernel sound_mMix = SoundMixPlain;
 void (*sound_mLock)() = NoLock;
 void (*sound_mUnlock)() = NoLock;
@@ -52,6 +57,17 @@ void SoundMixPlain(uint8_t* dst, const uint8_t* src, uint32_t len)
         dst[i] = uint8_t(v + 128);
     }
 }
+
+static int VolumeClamp(int v) { return v < 0 ? 0 : v > 100 ? 100 : v; }
+
+void SoundSetVolume(int effects, int voices)
+{
+    sound_mVolume.store(VolumeClamp(effects), std::memory_order_relaxed);
+    sound_mVoiceVolume.store(VolumeClamp(voices), std::memory_order_relaxed);
+}
+
+int SoundGetVolume() { return sound_mVolume.load(std::memory_order_relaxed); }
+int SoundGetVoiceVolume() { return sound_mVoiceVolume.load(std::memory_order_relaxed); }
 
 void SoundMixerReset()
 {
@@ -121,11 +137,40 @@ static void MixChannel(SoundChannel& c, uint8_t* stream, int len)
     c.remaining -= n;
 }
 
+static bool IsVoice(const SoundChannel& c) { return c.sound && c.sound->voice; }
+
+// A signed sum of samples at a volume in percent, rounded half away from
+// zero, so that no offset from silence creeps in.
+static int Scaled(int v, int volume)
+{
+    v *= volume;
+    return v >= 0 ? (v + 50) / 100 : -((-v + 50) / 100);
+}
+
+// Adds up to n bytes of the channel into a wide bus (offsets from silence)
+// and advances it, as MixChannel does into the stream.
+static void AddChannel(SoundChannel& c, int16_t* bus, int n)
+{
+    if (c.remaining < n)
+        n = c.remaining;
+    if (n <= 0 || !c.position)
+        return;
+    for (int i = 0; i < n; i++)
+        bus[i] = int16_t(bus[i] + (int(c.position[i]) - 128));
+    c.position += n;
+    c.remaining -= n;
+}
+
+// The buses of the last stage hold this many bytes; a longer stream is
+// mixed in pieces (passes still end and restart only at a callback's start).
+constexpr int SOUND_BUS_BYTES = 2048;
+
 void SoundMix_sdl(void*, uint8_t* stream, int len)
 {
     if (!stream || len <= 0)
         return;
     std::memset(stream, 0x80, size_t(len));  // unsigned 8-bit silence
+    const int volume = SoundGetVolume(), voiceVolume = SoundGetVoiceVolume();
 
     if (sound_mSolo >= SOUND_CHANNELS)
         sound_mSolo = -1;
@@ -139,9 +184,14 @@ void SoundMix_sdl(void*, uint8_t* stream, int len)
             Rewind(c);
         }
         MixChannel(c, stream, len);
+        // One sound alone: scaling it down cannot clip.
+        if (const int v = IsVoice(c) ? voiceVolume : volume; v != 100)
+            for (int i = 0; i < len; i++)
+                stream[i] = uint8_t(128 + Scaled(int(stream[i]) - 128, v));
         return;
     }
 
+    bool speaking = false;
     for (SoundChannel& c : sound_mChannel) {
         if (c.remaining == 0 && (c.flags & SOUND_CHAN_QUEUE) && !QueueEmpty()) {
             const SoundChannel& e = sound_mQueue[sound_mQueueHead];
@@ -152,7 +202,30 @@ void SoundMix_sdl(void*, uint8_t* stream, int len)
         }
         if (c.remaining == 0 && c.loop && c.sound)
             Rewind(c);
-        MixChannel(c, stream, len);
+        speaking = speaking || (IsVoice(c) && c.remaining > 0 && c.position);
+    }
+    if (volume == 100 && (voiceVolume == 100 || !speaking)) {
+        // Full volume: the channels added one by one with the kernel's
+        // clipping, as SDL mixes.
+        for (SoundChannel& c : sound_mChannel)
+            MixChannel(c, stream, len);
+        return;
+    }
+    // The last stage: effects and music, and spoken lines, summed without
+    // clipping on two wide buses, each at its volume, added and clipped
+    // once. So a quieter setting makes a loud mix quieter instead of
+    // keeping its clipped peaks.
+    int16_t effects[SOUND_BUS_BYTES], voices[SOUND_BUS_BYTES];
+    for (int at = 0; at < len; at += SOUND_BUS_BYTES) {
+        const int n = len - at < SOUND_BUS_BYTES ? len - at : SOUND_BUS_BYTES;
+        std::memset(effects, 0, sizeof effects);
+        std::memset(voices, 0, sizeof voices);
+        for (SoundChannel& c : sound_mChannel)
+            AddChannel(c, IsVoice(c) ? voices : effects, n);
+        for (int i = 0; i < n; i++) {
+            const int v = 128 + Scaled(effects[i], volume) + Scaled(voices[i], voiceVolume);
+            stream[at + i] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
     }
 }
 

@@ -46,7 +46,10 @@ void SoundMixPlain(uint8_t* dst, const uint8_t* src, uint32_t len);
 void SoundMixerReset();
 
 // The audio callback: fills stream with silence and mixes the channels into
-// it. Allocates nothing, logs nothing, reads no file.
+// it. At full volume without spoken lines the channels are added one by
+// one with the kernel; otherwise effects and music, and spoken lines, are
+// summed on two wide buses, scaled by their volumes and clipped once.
+// Allocates nothing, logs nothing, reads no file.
 void SoundMix_sdl(void* user, uint8_t* stream, int len);
 
 WAVFILE* SoundLoad_sdl(const char* path);

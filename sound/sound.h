@@ -20,6 +20,7 @@ struct WAVFILE {
     uint32_t size;
     uint32_t dataOffset;
     uint8_t* data;
+    int32_t voice;  // nonzero: a spoken line, mixed at the voice volume
 };
 
 // Filled by SoundInit; empty (null) while sound is off, so also again after
@@ -52,3 +53,10 @@ extern const SoundDriver* const* sound_mDrivers;
 // driver, 0 after the driver's log line when it fails. The device has no
 // meaning for the SDL driver.
 int SoundInit(int rate, int channels, int format, const char* driver, const char* device);
+
+// Loudness in percent (0 to 100, clamped) of effects and music, and of
+// spoken lines (sounds whose `voice` is set): the mixer applies them at
+// its last stage. Any time, with or without a driver; 100 and 100 at start.
+void SoundSetVolume(int effects, int voices);
+int SoundGetVolume();
+int SoundGetVoiceVolume();

@@ -191,15 +191,20 @@ WAVFILE* WaveLoad(const char* path)
         GErr = WAV_EOPEN;
         return nullptr;
     }
+    // The reasons above do not name the file; this line does.
+    auto refused = [&]() -> WAVFILE* {
+        GLogging(LOG_ERR, "WAV! Sound '%s' not loaded.\n", path);
+        return nullptr;
+    };
     WAVFILE* w = WaveHeaderLoad(pf.get(), path);
     if (!w)
-        return nullptr;  // the file is closed on the way out
+        return refused();  // the file is closed on the way out
 
     auto fail = [&](int code) {
         std::free(w->data);
         FreeSOUND(w);
         GErr = code;
-        return nullptr;
+        return refused();
     };
 
     // Nothing is allocated from the header's word alone: the data must be in

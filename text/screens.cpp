@@ -90,6 +90,8 @@ int DisplayText(TextFile text)
         uint64_t voiceEnd = 0;
         if ((Speech & 2) && voice[0] && LoadWave) {
             wave = LoadWave(voice);
+            if (wave)
+                wave->voice = 1;  // at the speech volume
             if (wave && AddSound && AddSound(wave, 0) != 0) {
                 playing = true;
                 voiceEnd = clock_Millis() + uint64_t(wave->size) * 1000 / text_mMixerBytesPerSecond;

@@ -238,7 +238,8 @@ void kit_BuildHelp(FILE* out)
                  "\n"
                  "Writes an AAF video (or, with --backanim, a background animation) with one\n"
                  "picture frame per PICTURE, in the order given. Pictures are PPM/PGM (P2, P3,\n"
-                 "P5, P6), JPEG or BMP files, all of the same size.\n"
+                 "P5, P6), JPEG (colour, greyscale or CMYK), BMP or PNG files, all of the same\n"
+                 "size; PNG transparency becomes black.\n"
                  "\n"
                  "options:\n"
                  "  -o, --output FILE   the AAF file to write (required)\n"
@@ -490,6 +491,10 @@ int kit_AafBuild(int argc, char** argv)
 
     const std::string tmp = output + ".tmp";
     {
+        // The folder of a place's animation is made when it is not there yet.
+        std::error_code made;
+        if (fs::path(output).has_parent_path())
+            fs::create_directories(fs::path(output).parent_path(), made);
         std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
         if (!f || !f.write(reinterpret_cast<const char*>(out.bytes.data()), std::streamsize(out.bytes.size()))) {
             std::fprintf(stderr, "tarvelkit aaf build: cannot write '%s': %s\n", tmp.c_str(), std::strerror(errno));

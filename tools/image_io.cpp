@@ -9,6 +9,10 @@
 #include <iterator>
 #include <memory>
 
+#ifdef TARVELKIT_PNG
+#include <png.h>
+#endif
+
 extern "C" {
 #include <jpeglib.h>
 }
@@ -147,8 +151,9 @@ bool kit_ReadBmp(const std::string& path, const std::vector<uint8_t>& b, KitImag
         h = -h;
     if (!kit_SizeOk(w, h, path, error))
         return false;
-    if ((bpp != 24 && bpp != 32 && bpp != 8) || (compression != 0 && !(compression == 3 && bpp == 32))) {
-        *error = "'" + path + "': only uncompressed 8-, 24- and 32-bit BMP files are read";
+    const bool paletted = bpp == 1 || bpp == 4 || bpp == 8;
+    if ((!paletted && bpp != 24 && bpp != 32) || (compression != 0 && !(compression == 3 && bpp == 32))) {
+        *error = "'" + path + "': only uncompressed 1-, 4-, 8-, 24- and 32-bit BMP files are read";
         return false;
     }
     const size_t rowBytes = (size_t(w) * size_t(bpp) / 8 + 3) & ~size_t(3);
@@ -156,11 +161,11 @@ bool kit_ReadBmp(const std::string& path, const std::vector<uint8_t>& b, KitImag
         *error = "'" + path + "': BMP pixel data is cut short";
         return false;
     }
-    uint32_t colours = bpp == 8 ? kit_Le(b, 46, 4) : 0;
-    if (bpp == 8 && colours == 0)
-        colours = 256;
+    uint32_t colours = paletted ? kit_Le(b, 46, 4) : 0;
+    if (paletted && colours == 0)
+        colours = 1u << bpp;
     const size_t paletteAt = 14 + size_t(infoSize);
-    if (bpp == 8 && (colours > 256 || paletteAt + size_t(colours) * 4 > dataAt)) {
+    if (paletted && (colours > 256 || paletteAt + size_t(colours) * 4 > dataAt)) {
         *error = "'" + path + "': bad BMP palette";
         return false;
     }
@@ -171,8 +176,10 @@ bool kit_ReadBmp(const std::string& path, const std::vector<uint8_t>& b, KitImag
         const size_t row = dataAt + size_t(bottomUp ? h - 1 - y : y) * rowBytes;
         for (long long x = 0; x < w; ++x) {
             uint8_t* o = &out->rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-            if (bpp == 8) {
-                const uint32_t i = b[row + size_t(x)];
+            if (paletted) {
+                // Pixels of 1, 4 or 8 bits, the leftmost in the high bits.
+                const size_t bit = size_t(x) * size_t(bpp);
+                const uint32_t i = (b[row + bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
                 if (i >= colours)
                     continue;
                 const size_t e = paletteAt + size_t(i) * 4;
@@ -216,15 +223,28 @@ bool kit_ReadJpeg(const std::string& path, const std::vector<uint8_t>& b, KitIma
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, b.data(), static_cast<unsigned long>(b.size()));
     jpeg_read_header(&cinfo, TRUE);
-    cinfo.out_color_space = JCS_RGB;
+    // The library turns greyscale and Y Cb Cr into RGB, but not CMYK (or
+    // YCCK): those come as CMYK and are converted below.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     if (kit_SizeOk(cinfo.image_width, cinfo.image_height, path, error)) {
         jpeg_start_decompress(&cinfo);
         out->width = int(cinfo.output_width);
         out->height = int(cinfo.output_height);
         out->rgb.assign(size_t(out->width) * size_t(out->height) * 3, 0);
+        std::vector<uint8_t> four(cmyk ? size_t(out->width) * 4 : 0);
+        // Adobe's writers (Photoshop, ImageMagick) store CMYK inverted.
+        const bool inverted = cinfo.saw_Adobe_marker;
         while (cinfo.output_scanline < cinfo.output_height) {
-            JSAMPROW row = &out->rgb[size_t(cinfo.output_scanline) * size_t(out->width) * 3];
+            uint8_t* dst = &out->rgb[size_t(cinfo.output_scanline) * size_t(out->width) * 3];
+            JSAMPROW row = cmyk ? four.data() : dst;
             jpeg_read_scanlines(&cinfo, &row, 1);
+            for (int x = 0; cmyk && x < out->width; ++x) {
+                const uint8_t* p = &four[size_t(x) * 4];
+                const int k = inverted ? p[3] : 255 - p[3];
+                for (int c = 0; c < 3; ++c)
+                    dst[size_t(x) * 3 + size_t(c)] = uint8_t((inverted ? p[c] : 255 - p[c]) * k / 255);
+            }
         }
         jpeg_finish_decompress(&cinfo);
         ok = true;
@@ -234,6 +254,35 @@ bool kit_ReadJpeg(const std::string& path, const std::vector<uint8_t>& b, KitIma
 }
 
 }  // namespace
+
+#ifdef TARVELKIT_PNG
+// PNG through libpng: every colour type and depth as 8-bit RGB, transparent
+// parts on black (the transparent colour of sprites).
+bool kit_ReadPng(const std::string& path, const std::vector<uint8_t>& b, KitImage* out, std::string* error)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, b.data(), b.size())) {
+        *error = "'" + path + "': " + image.message;
+        return false;
+    }
+    if (!kit_SizeOk(image.width, image.height, path, error)) {
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    out->width = int(image.width);
+    out->height = int(image.height);
+    out->rgb.assign(size_t(out->width) * size_t(out->height) * 3, 0);
+    png_color black{0, 0, 0};
+    if (!png_image_finish_read(&image, &black, out->rgb.data(), 0, nullptr)) {
+        *error = "'" + path + "': " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+#endif
 
 bool kit_ReadImage(const std::string& path, KitImage* out, std::string* error)
 {
@@ -246,7 +295,11 @@ bool kit_ReadImage(const std::string& path, KitImage* out, std::string* error)
         return kit_ReadJpeg(path, b, out, error);
     if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M')
         return kit_ReadBmp(path, b, out, error);
-    *error = "'" + path + "': not a PPM/PGM, JPEG or BMP picture";
+#ifdef TARVELKIT_PNG
+    if (b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+        return kit_ReadPng(path, b, out, error);
+#endif
+    *error = "'" + path + "': not a PPM/PGM, JPEG, BMP or PNG picture";
     return false;
 }
 
@@ -256,6 +309,108 @@ std::vector<uint16_t> kit_ImageTo565(const KitImage& image)
     for (size_t i = 0; i < px.size(); ++i)
         px[i] = kit_Rgb565(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
     return px;
+}
+
+namespace {
+
+// A 5-6-5 pixel as 8-bit red, green, blue: each field spread over 8 bits so
+// that white stays white.
+void kit_Expand565(uint16_t v, uint8_t* rgb)
+{
+    const int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+    rgb[0] = uint8_t((r << 3) | (r >> 2));
+    rgb[1] = uint8_t((g << 2) | (g >> 4));
+    rgb[2] = uint8_t((b << 3) | (b >> 2));
+}
+
+} // namespace
+
+bool kit_WritePNG(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
+                  std::string* error)
+{
+#ifdef TARVELKIT_PNG
+    if (width <= 0 || height <= 0) {
+        *error = "nothing to write to '" + path + "'";
+        return false;
+    }
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = "cannot write '" + path + "'";
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<uint8_t> row(size_t(width) * 3);
+    // volatile: it must survive the long jump of a libpng error.
+    volatile bool ok = false;
+    if (png && info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                kit_Expand565(pixels[size_t(y) * size_t(stride) + size_t(x)], &row[size_t(x) * 3]);
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::remove(path.c_str());
+        *error = "error writing '" + path + "'";
+    }
+    return ok;
+#else
+    (void)pixels, (void)width, (void)height, (void)stride;
+    *error = "cannot write '" + path + "': this tarvelkit was built without libpng";
+    return false;
+#endif
+}
+
+bool kit_WriteJPEG(const std::string& path, const KitImage& image, int quality, bool full, std::string* error)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = "cannot write '" + path + "'";
+        return false;
+    }
+    jpeg_compress_struct c{};
+    KitJpegError err;
+    c.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = kit_JpegErrorExit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&c);
+        std::fclose(f);
+        std::remove(path.c_str());
+        *error = "cannot encode '" + path + "'";
+        return false;
+    }
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(image.width);
+    c.image_height = JDIMENSION(image.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    if (full)
+        for (int i = 0; i < 3; ++i)
+            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&image.rgb[size_t(c.next_scanline) * size_t(image.width) * 3]);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    if (std::fclose(f) != 0) {
+        *error = "error writing '" + path + "'";
+        return false;
+    }
+    return true;
 }
 
 bool kit_WriteBMP(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
@@ -287,12 +442,11 @@ bool kit_WriteBMP(const std::string& path, const uint16_t* pixels, int width, in
     for (int y = 0; y < height; ++y) {
         uint8_t* row = &out[54 + size_t(height - 1 - y) * rowBytes];
         for (int x = 0; x < width; ++x) {
-            const uint16_t v = pixels[size_t(y) * size_t(stride) + size_t(x)];
-            // Spread each field over 8 bits so that white stays white.
-            const int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
-            row[3 * x] = uint8_t((b << 3) | (b >> 2));
-            row[3 * x + 1] = uint8_t((g << 2) | (g >> 4));
-            row[3 * x + 2] = uint8_t((r << 3) | (r >> 2));
+            uint8_t rgb[3];
+            kit_Expand565(pixels[size_t(y) * size_t(stride) + size_t(x)], rgb);
+            row[3 * x] = rgb[2];
+            row[3 * x + 1] = rgb[1];
+            row[3 * x + 2] = rgb[0];
         }
     }
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

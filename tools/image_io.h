@@ -16,7 +16,9 @@ struct KitImage {
 constexpr long long KIT_IMAGE_MAX_PIXELS = 8192LL * 8192LL;
 
 // Reads a picture; the kind is told by its first bytes ("P2", "P3", "P5",
-// "P6", JPEG's 0xFF 0xD8, "BM"). false with a message in *error.
+// "P6", JPEG's 0xFF 0xD8, "BM", PNG's signature). Greyscale, paletted and
+// CMYK pictures come as RGB; PNG transparency on black. false with a message
+// in *error.
 bool kit_ReadImage(const std::string& path, KitImage* out, std::string* error);
 
 // 8-bit RGB to a stored 5-6-5 pixel, the way the picture loader packs it.
@@ -31,3 +33,10 @@ std::vector<uint16_t> kit_ImageTo565(const KitImage& image);
 // colours) as a 24-bit BMP file. false with a message in *error.
 bool kit_WriteBMP(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
                   std::string* error);
+// The same as an 8-bit RGB PNG file (through libpng); false with a message
+// in *error, also when this tarvelkit was built without libpng.
+bool kit_WritePNG(const std::string& path, const uint16_t* pixels, int width, int height, int stride,
+                  std::string* error);
+// Writes a picture as a baseline JPEG file (through libjpeg); without
+// subsampling when full is set, so that flat colours decode exactly.
+bool kit_WriteJPEG(const std::string& path, const KitImage& image, int quality, bool full, std::string* error);

@@ -17,3 +17,8 @@ int kit_Unpack(int argc, char** argv);
 int kit_Font(int argc, char** argv);
 int kit_Aaf(int argc, char** argv);
 int kit_Lint(int argc, char** argv);
+int kit_New(int argc, char** argv);
+int kit_Map(int argc, char** argv);
+int kit_Graph(int argc, char** argv);
+int kit_Save(int argc, char** argv);
+int kit_Cover(int argc, char** argv);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fnmatch.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,14 +102,71 @@ bool kit_WriteFileAtomic(const fs::path& path, const std::string& bytes, const s
 void kit_PackUsage(FILE* out)
 {
     std::fprintf(out,
-                 "usage: tarvelkit pack [-o DIR] [--package NAME=FOLDER]... ROOT\n"
+                 "usage: tarvelkit pack [-o DIR] [--package NAME=FOLDER]... [--exclude GLOB]... ROOT\n"
                  "\n"
-                 "Packs every file under ROOT into package files and writes the index\n"
-                 "'gamedata.idx' listing them, both into DIR (default: the current directory).\n"
-                 "Entries are named by their path relative to ROOT (e.g. gamedata/items.dat).\n"
-                 "Files under ROOT/FOLDER go to the package file NAME; all others go to\n"
-                 "'gamedata.pak'. Names longer than %zu characters are refused.\n",
+                 "Packs the files under ROOT into package files and writes the index\n"
+                 "'gamedata.idx' listing them, both into DIR (default: the current directory;\n"
+                 "made when it does not exist). Entries are named by their path relative to\n"
+                 "ROOT (e.g. gamedata/items.dat). Files under ROOT/FOLDER go to the package\n"
+                 "file NAME; all others go to 'gamedata.pak'. Names longer than %zu characters\n"
+                 "are refused.\n"
+                 "\n"
+                 "Left out, and listed on standard error: what the engine writes while it runs\n"
+                 "(tarvel.log, saved games *.sav *.nb *.smb, notebook.tmp, sysmail.tmp and other\n"
+                 "*.tmp files), screenshots (*.bmp), the output of an earlier pack, and every\n"
+                 "file whose path or name matches a --exclude GLOB (as in --exclude '*.xcf' or\n"
+                 "--exclude 'drafts/*'). thetarvel.rc is not packed: the engine reads it as a\n"
+                 "plain file, so it is copied next to the index.\n",
                  kit_mNameMax);
+}
+
+// Why a file of the game directory does not belong in a package, or null.
+const char* kit_LeftOut(const std::string& name, const std::vector<std::string>& earlier,
+                        const std::vector<std::string>& globs, std::string* glob)
+{
+    const std::string base = fs::path(name).filename().string();
+    auto matches = [&](const char* pattern) { return fnmatch(pattern, base.c_str(), 0) == 0; };
+    if (name == "thetarvel.rc")
+        return "the settings, read as a plain file: copied next to the index";
+    if (name == "gamedata.idx" || std::find(earlier.begin(), earlier.end(), name) != earlier.end())
+        return "the output of an earlier pack";
+    if (base == "tarvel.log")
+        return "the engine's log";
+    if (matches("*.sav") || matches("*.nb") || matches("*.smb"))
+        return "a saved game";
+    if (base == "notebook.tmp" || base == "sysmail.tmp")
+        return "the notebook or mail of a running game";
+    if (matches("*.tmp") || matches(".tarvel-save-*"))
+        return "a temporary file";
+    if (matches("*.bmp"))
+        return "a screenshot (the engine reads JPEG pictures only)";
+    for (const std::string& g : globs) {
+        if (fnmatch(g.c_str(), name.c_str(), 0) == 0 || fnmatch(g.c_str(), base.c_str(), 0) == 0) {
+            *glob = "--exclude " + g;
+            return glob->c_str();
+        }
+    }
+    return nullptr;
+}
+
+// The package files an index in dir names (an earlier pack's output).
+std::vector<std::string> kit_IndexPackages(const fs::path& dir)
+{
+    std::vector<std::string> out;
+    std::ifstream in(dir / "gamedata.idx", std::ios::binary);
+    unsigned char header[12];
+    if (!in.read(reinterpret_cast<char*>(header), 12) || std::memcmp(header, "ZPKG", 4) != 0)
+        return out;
+    const uint32_t table = le_Get32(header + 4), count = le_Get32(header + 8);
+    in.seekg(table);
+    for (uint32_t i = 0; i < count && i < 100000; ++i) {
+        unsigned char e[64];
+        if (!in.read(reinterpret_cast<char*>(e), 64))
+            break;
+        if (le_Get32(e + 56) == 0xFFFFFFFFu && le_Get32(e + 60) == 0xFFFFFFFFu)
+            out.emplace_back(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 56));
+    }
+    return out;
 }
 
 struct KitPackage {
@@ -125,6 +183,7 @@ int kit_Pack(int argc, char** argv)
     std::vector<KitPackage> packages;
     packages.push_back({"gamedata.pak", "", {}});
     const char* rootArg = nullptr;
+    std::vector<std::string> globs;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -133,6 +192,8 @@ int kit_Pack(int argc, char** argv)
         }
         if (a == "-o" && i + 1 < argc) {
             outDir = argv[++i];
+        } else if ((a == "--exclude" && i + 1 < argc) || a.rfind("--exclude=", 0) == 0) {
+            globs.push_back(a == "--exclude" ? argv[++i] : a.substr(10));
         } else if ((a == "--package" && i + 1 < argc) || a.rfind("--package=", 0) == 0) {
             std::string spec = a == "--package" ? argv[++i] : a.substr(10);
             size_t eq = spec.find('=');
@@ -185,8 +246,12 @@ int kit_Pack(int argc, char** argv)
         return 1;
     }
     if (!fs::is_directory(outDir, ec)) {
-        std::fprintf(stderr, "tarvelkit pack: output directory '%s' does not exist\n", outDir.c_str());
-        return 1;
+        fs::create_directories(outDir, ec);
+        if (ec || !fs::is_directory(outDir)) {
+            std::fprintf(stderr, "tarvelkit pack: cannot make the output directory '%s': %s\n", outDir.c_str(),
+                         ec ? ec.message().c_str() : "not a directory");
+            return 1;
+        }
     }
 
     // The files we are about to write must not pack themselves.
@@ -196,6 +261,9 @@ int kit_Pack(int argc, char** argv)
         outputs.push_back(fs::weakly_canonical(outDir / p.name));
 
     std::vector<std::pair<std::string, fs::path>> files;
+    std::vector<std::pair<std::string, std::string>> leftOut;  // name, why
+    const std::vector<std::string> earlier = kit_IndexPackages(root);
+    fs::path settings;
     fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
     if (ec) {
         std::fprintf(stderr, "tarvelkit pack: cannot read '%s': %s\n", rootArg, ec.message().c_str());
@@ -212,17 +280,20 @@ int kit_Pack(int argc, char** argv)
         if (std::find(outputs.begin(), outputs.end(), canon) != outputs.end())
             continue;
         std::string name = it->path().lexically_relative(root).generic_string();
-        if (name == "gamedata.idx")
-            continue;  // an index of an earlier pack is no game data
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
-            fs::path base = canon;
-            base.replace_extension();
-            if (std::find(outputs.begin(), outputs.end(), base) != outputs.end())
-                continue;  // a leftover of an interrupted pack
+        std::string glob;
+        if (const char* why = kit_LeftOut(name, earlier, globs, &glob)) {
+            if (name == "thetarvel.rc")
+                settings = it->path();
+            else
+                leftOut.emplace_back(name, why);
+            continue;
         }
         files.emplace_back(name, it->path());
     }
     std::sort(files.begin(), files.end());
+    std::sort(leftOut.begin(), leftOut.end());
+    for (const auto& [name, why] : leftOut)
+        std::fprintf(stderr, "tarvelkit pack: left out %s (%s)\n", name.c_str(), why.c_str());
 
     bool ok = true;
     for (const auto& [name, path] : files) {
@@ -287,6 +358,11 @@ int kit_Pack(int argc, char** argv)
     }
     if (!kit_WriteFileAtomic(outDir / "gamedata.idx", index, {}))
         return 1;
+    if (!settings.empty() && fs::weakly_canonical(settings) != fs::weakly_canonical(outDir / "thetarvel.rc")) {
+        if (!kit_WriteFileAtomic(outDir / "thetarvel.rc", "", {settings}))
+            return 1;
+        std::fprintf(stderr, "tarvelkit pack: copied thetarvel.rc next to the index\n");
+    }
     std::fprintf(stderr, "tarvelkit pack: %zu files in %s\n", files.size(), (outDir / "gamedata.idx").c_str());
     return 0;
 }

@@ -22,7 +22,9 @@ bool GenItemIcons(const std::string& root);
 // Scene pieces shared by stills and animations (scenes.cpp).
 void DrawRamp(Canvas& c);
 void DrawBeacon(Canvas& c, float phase);  // tower beacon, phase 0..1 of a turn
-void DrawControl(Canvas& c);
+// The control room; cleared: the terminal reads the clearance; fansOff:
+// the fan switches are down.
+void DrawControl(Canvas& c, bool cleared = false, bool fansOff = false);
 void DrawConsoleLeds(Canvas& c, unsigned pattern);  // one bit per LED
 void DrawPdaIcon(Canvas& c, float x, float y);      // the small PDA hot spot
 
@@ -31,8 +33,11 @@ void DrawPdaIcon(Canvas& c, float x, float y);      // the small PDA hot spot
 bool GenBackAnims(const std::string& root);
 bool GenTakeoffFrames(const std::string& workdir);
 
-// A small ZFON font (fontfile.cpp), used until the real font tool exists.
+// A small ZFON font (fontfile.cpp), used when tarvelkit cannot build fonts.
 bool GenFallbackFont(const std::string& path);
+// Copies a one-font ZFON file without the blank rows above and below the
+// glyphs; fails when more than maxRows rows are left (0: no limit).
+bool TrimFont(const std::string& in, const std::string& out, int maxRows);
 
 // Layout shared by the pictures, the animations and the scripts.
 namespace layout {

@@ -3,7 +3,9 @@
 //   demo_gen backanims GAMEDIR    background animations (needs the pictures)
 //   demo_gen takeoff WORKDIR      320x200 frames of the take-off cut-scene
 //   demo_gen font FILE            the fallback ZFON font
+//   demo_gen fontfit IN OUT ROWS  IN without its blank rows, at most ROWS tall
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,8 +13,13 @@
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "fontfit") == 0) {
+        const bool ok = TrimFont(argv[2], argv[3], std::atoi(argv[4]));
+        if (!ok) std::fprintf(stderr, "demo_gen: fontfit failed\n");
+        return ok ? 0 : 1;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: demo_gen pictures|backanims|takeoff|font PATH\n");
+        std::fprintf(stderr, "usage: demo_gen pictures|backanims|takeoff|font PATH\n       demo_gen fontfit IN OUT ROWS\n");
         return 2;
     }
     const std::string what = argv[1], path = argv[2];

@@ -381,7 +381,7 @@ void DrawConsoleLeds(Canvas& c, unsigned pattern)
         }
 }
 
-void DrawControl(Canvas& c)
+void DrawControl(Canvas& c, bool cleared, bool fansOff)
 {
     c = Canvas(640, 480);
     // Back wall of brushed panels.
@@ -427,15 +427,27 @@ void DrawControl(Canvas& c)
     // LED panel (animated) and a switch bank.
     FillRect(c, float(kLedsX), float(kLedsY), float(kLedsX + kLedsW), float(kLedsY + kLedsH), hex(0x10161c));
     DrawConsoleLeds(c, 0x5a5a5a);
-    for (int i = 0; i < 10; ++i) {
-        float x = 60 + i * 22;
-        FillRect(c, x, 400, x + 12, 420, hex(0x222a32));
-        FillRect(c, x + 3, i % 3 ? 403.0f : 409.0f, x + 9, i % 3 ? 410.0f : 417.0f, hex(0xc0c8d0));
+    // The fan switches on their plate: levers up and a green "ON" while the
+    // fans run, levers down and a red "OFF" when they are off (the
+    // Switches item draws the second over the first).
+    FillPoly(c, RoundRectPts(58, 397, 280, 423, 4), hex(0x2c343c));
+    Line(c, 60, 397.5f, 278, 397.5f, 1, hex(0x6a7884), 0.6f);
+    for (int i = 0; i < 8; ++i) {
+        float x = 64 + i * 22;
+        FillRect(c, x, 400, x + 14, 420, hex(0x141a20));
+        FillRect(c, x + 4, fansOff ? 410.0f : 402.0f, x + 10, fansOff ? 418.0f : 410.0f, hex(0xd0d8e0));
+        FillRect(c, x + 4, fansOff ? 416.0f : 402.0f, x + 10, fansOff ? 418.0f : 404.0f, hex(0xffffff));
     }
+    const Rgb lamp = fansOff ? hex(0xff4a3a) : hex(0x50ff80);
+    const char* state = fansOff ? "OFF" : "ON";
+    Text(c, 260 - TextWidth(state, 1.6f) / 2, 404, 1.6f, state, lamp);
+    Glow(c, 260, 410, 8, lamp, 0.25f);
     // Terminal: a CRT with a green screen of text.
     VGradPoly(c, {{396, 246}, {564, 246}, {572, 362}, {388, 362}}, 246, 362, hex(0x4a5560), hex(0x262e36));
     VGradPoly(c, {{410, 258}, {550, 258}, {552, 348}, {408, 348}}, 258, 348, hex(0x0a3a20), hex(0x062010));
-    const char* lines[] = {"PORT OPS  V2.3", "> LOG", "KESTREL  HOLD", "GATE 7   OPEN", "CLEARANCE: --", "> _"};
+    // Its text reads the clearance once it is granted (the Terminal item).
+    const char* lines[] = {"PORT OPS  V2.3", "> LOG", cleared ? "KESTREL  CLEARED" : "KESTREL  HOLD", "GATE 7   OPEN",
+                           cleared ? "CLEARANCE: GRANTED" : "CLEARANCE: --", "> _"};
     for (int i = 0; i < 6; ++i) Text(c, 416, 264.0f + i * 13, 1.2f, lines[i], hex(0x70ff90), 0.95f);
     Glow(c, 480, 303, 70, hex(0x30ff70), 0.18f);
     FillPoly(c, {{440, 362}, {520, 362}, {530, 372}, {430, 372}}, hex(0x1a2026));
@@ -615,7 +627,7 @@ void DrawBartender(Canvas& c)
     Glow(c, cx - 20, 130, 60, hex(0xffa060), 0.12f);
 }
 
-void DrawBarScene(Canvas& c)
+void DrawBarScene(Canvas& c, int record)
 {
     c = Canvas(640, 480);
     VGradient(c, 0, 0, 639, 479, {{0, hex(0x1a0a10)}, {0.45f, hex(0x3a1a1c)}, {1, hex(0x0a0608)}});
@@ -669,8 +681,15 @@ void DrawBarScene(Canvas& c)
     std::vector<Pt> jb = RoundRectPts(530, 170, 610, 380, 30);
     VGradPoly(c, jb, 170, 380, hex(0x8a2a7a), hex(0x2a0a28));
     VGradPoly(c, RoundRectPts(542, 186, 598, 260, 24), 186, 260, hex(0xffd060), hex(0xff6020));
-    for (int i = 0; i < 5; ++i) FillRect(c, 546, 274.0f + i * 14, 594, 282.0f + i * 14, i % 2 ? hex(0x40e0ff) : hex(0xff60d0));
+    for (int i = 0; i < 5; ++i)
+        FillRect(c, 546, 274.0f + i * 14, 594, 282.0f + i * 14, (i + record) % 2 ? hex(0x40e0ff) : hex(0xff60d0));
     Glow(c, 570, 230, 60, hex(0xff8040), 0.3f);
+    // The display shows the chosen record: A1 the theme, B2 the bar tune
+    // (the Jukebox item draws B2 over the background's A1).
+    const char* side = record ? "B2" : "A1";
+    const char* tune = record ? "BAR TUNE" : "THEME";
+    Text(c, 570 - TextWidth(side, 3.5f) / 2, 204, 3.5f, side, hex(0x3a0a20), 0.9f);
+    Text(c, 570 - TextWidth(tune, 1.0f) / 2, 240, 1.0f, tune, hex(0x3a0a20), 0.9f);
     // Door back to the field, on the left.
     VGradPoly(c, {{20, 140}, {96, 150}, {96, 300}, {20, 300}}, 140, 300, hex(0x5a3a3a), hex(0x2a1a1a));
     VGradPoly(c, {{30, 156}, {86, 164}, {86, 298}, {30, 298}}, 156, 298, hex(0x5a2a50), hex(0xe08050));
@@ -694,9 +713,19 @@ bool GenRamp(const std::string& root)
 
 bool GenControl(const std::string& root)
 {
-    Canvas c;
-    DrawControl(c);
-    return WriteJpeg(c, root + kScenes + "control/control.jpg", 90);
+    // Background: no clearance, fans running; the items' pictures: the
+    // terminal with the clearance, the switches off.
+    const struct {
+        bool cleared, fansOff;
+        const char* name;
+    } files[] = {{false, false, "control.jpg"}, {true, false, "terminal_1.jpg"}, {false, true, "switches_1.jpg"}};
+    bool ok = true;
+    for (const auto& f : files) {
+        Canvas c;
+        DrawControl(c, f.cleared, f.fansOff);
+        ok = WriteJpeg(c, root + kScenes + "control/" + f.name, 90) && ok;
+    }
+    return ok;
 }
 
 bool GenCargo(const std::string& root)
@@ -719,9 +748,14 @@ bool GenCargo(const std::string& root)
 
 bool GenBar(const std::string& root)
 {
-    Canvas c;
-    DrawBarScene(c);
-    return WriteJpeg(c, root + kScenes + "bar/bar.jpg", 90);
+    // Background: the jukebox on record A1; the Jukebox item's picture: B2.
+    bool ok = true;
+    for (int record : {0, 1}) {
+        Canvas c;
+        DrawBarScene(c, record);
+        ok = WriteJpeg(c, root + kScenes + (record ? "bar/jukebox_1.jpg" : "bar/bar.jpg"), 90) && ok;
+    }
+    return ok;
 }
 
 bool GenLicence(const std::string& root)

@@ -52,6 +52,8 @@ TEST_F(Config, DefaultsAtProgramLoad)
     EXPECT_STREQ(Display, "svga");
     EXPECT_STREQ(DisplayArg, "auto");
     EXPECT_EQ(Scale, 0);
+    EXPECT_EQ(Volume, 100);
+    EXPECT_EQ(SpeechVolume, 100);
 }
 
 TEST_F(Config, SwitchAndNumberLines)
@@ -88,6 +90,15 @@ TEST_F(Config, SwitchAndNumberLines)
         {"speech =\n", &Speech, 0},
         {"scale = 2\n", &Scale, 2},
         {"scale = 5\n", &Scale, 0},
+        {"volume = 40\n", &Volume, 40},
+        {"volume = 0\n", &Volume, 0},
+        {"volume = 101\n", &Volume, 100},
+        {"volume = -5\n", &Volume, 0},
+        {"volume = loud\n", &Volume, 0},
+        {"speechvolume = 75 # quieter voices\n", &SpeechVolume, 75},
+        {"speechvolume = 1000\n", &SpeechVolume, 100},
+        {"speechvolume = 60\n", &Speech, 7},  // "speech" is another key
+        {"speech = 2\n", &SpeechVolume, 7},
         {"SoundDriver = sdl\n", &SoundFX, 7},  // only the driver changes
         {"sound = no\nsound = yes\n", &SoundFX, 1},  // the last line wins
         {"sound = -3\n", &SoundFX, -3},
@@ -166,6 +177,8 @@ TEST_F(Config, RewriteReplacesOwnedLinesAndKeepsTheRest)
         "TarvelDir = /games/x\n"
         "SoundDriver = sdl\n"
         "scale = 2\n"
+        "volume = 30 # quieter\n"
+        "speechvolume = 80\n"
         "  sound = yes\n";
     ASSERT_EQ(Load(before), 1);
     SoundFX = 0;
@@ -185,6 +198,8 @@ TEST_F(Config, RewriteReplacesOwnedLinesAndKeepsTheRest)
               "TarvelDir = /games/x\n"
               "SoundDriver = sdl\n"
               "scale = 2\n"
+              "volume = 30 # quieter\n"
+              "speechvolume = 80\n"
               "  sound = yes\n");
     EXPECT_FALSE(std::filesystem::exists("tgtemp.tmp"));
     // The rewritten file reads back to the same settings.
@@ -194,6 +209,8 @@ TEST_F(Config, RewriteReplacesOwnedLinesAndKeepsTheRest)
     EXPECT_EQ(Speech, 3);
     EXPECT_EQ(Videomode, 4);
     EXPECT_EQ(Scale, 2);
+    EXPECT_EQ(Volume, 30);
+    EXPECT_EQ(SpeechVolume, 80);
 }
 
 TEST_F(Config, KeyWithoutLineIsNotAddedAndLongLinesSurvive)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine_process.h"
 #include "fixture_game.h"
 #include "save_demo.h"
+#include "data/items.h"
 #include "support/core_support.h"
 #include "video/picture.h"
 
@@ -206,7 +208,7 @@ Change Compare(const Shot& a, const Shot& b, int x0 = 0, int y0 = 0, int x1 = 63
 
 // Hover labels where the player reads them: none over the licence screen's
 // buttons (their names are in the picture), the ship's label inside the
-// first view, the bar sign's and the port terminal's labels under the sign
+// first view and none over the sky above it, the bar sign's and the port terminal's labels under the sign
 // and the screen rather than across their letters.
 // Each hover shot is compared with one of the same screen without a label.
 TEST_F(DemoScreens, HoverLabelsStayReadable)
@@ -220,7 +222,9 @@ TEST_F(DemoScreens, HoverLabelsStayReadable)
                                "click left 320 240\nwait 500\nclick left 320 240\nwait 500\n"
                                "expect var 100 3\n"
                                "move 320 100\nwait 300\nshot " + s + "ramp.bmp\n"
-                               "move 500 250\nwait 300\nshot " + s + "ramp_ship.bmp\n"
+                               "move 520 360\nwait 300\nshot " + s + "ramp_ship.bmp\n"
+                               "move 320 100\nwait 300\n"
+                               "move 450 240\nwait 300\nshot " + s + "ramp_sky.bmp\n"
                                "move 320 100\nwait 300\n"
                                "move 223 300\nwait 300\nshot " + s + "ramp_sign.bmp\n"
                                "expect var 101 0\n"
@@ -230,9 +234,9 @@ TEST_F(DemoScreens, HoverLabelsStayReadable)
                                "move 480 300\nwait 300\nshot " + s + "tower_terminal.bmp\n";
     e2e::Run r = e2e::RunReplay(game, replay);
     ASSERT_EQ(r.status, 0) << r.err << r.log;
-    std::array<Shot, 8> shot;
-    const char* names[] = {"licence",   "licence_new", "licence_credits", "ramp",
-                           "ramp_ship", "ramp_sign",   "tower",           "tower_terminal"};
+    std::array<Shot, 9> shot;
+    const char* names[] = {"licence",   "licence_new", "licence_credits", "ramp",          "ramp_ship",
+                           "ramp_sign", "tower",       "tower_terminal",  "ramp_sky"};
     for (size_t i = 0; i < shot.size(); ++i)
         ASSERT_TRUE(ReadShot(s + names[i] + ".bmp", &shot[i])) << names[i];
     EXPECT_EQ(Compare(shot[0], shot[1]).count, 0) << "a label over the New game button";
@@ -240,6 +244,8 @@ TEST_F(DemoScreens, HoverLabelsStayReadable)
     Change ship = Compare(shot[3], shot[4]);
     EXPECT_GT(ship.count, 0) << "the ship shows no label";
     EXPECT_LT(ship.x2, 630) << "the ship's label runs off the right edge of the view";
+    // The sky above the ship's nose is not the ship.
+    EXPECT_EQ(Compare(shot[3], shot[8]).count, 0) << "the sky above the ship shows a label";
     Change sign = Compare(shot[3], shot[5]);
     EXPECT_GT(sign.count, 0) << "the sign shows no label";
     EXPECT_GE(sign.y1, 310) << "the sign's label is drawn across the sign";
@@ -247,6 +253,78 @@ TEST_F(DemoScreens, HoverLabelsStayReadable)
     Change terminal = Compare(shot[6], shot[7], 400, 250, 560, 440);
     EXPECT_GT(terminal.count, 0) << "the terminal shows no label";
     EXPECT_GE(terminal.y1, 341) << "the terminal's label is drawn across the text on its screen";
+}
+
+// With sound off every switch still answers on screen: the keycard leaves
+// the crate before "You pocket it" is shown, the fan switches flip and flip
+// back, the terminal reads the clearance once it is granted, the jukebox
+// shows the record it picked. Shots are taken with the pointer parked where
+// nothing is, and compared inside the thing that changed.
+TEST_F(DemoScreens, SceneryAnswersOnScreenWithSoundOff)
+{
+    const std::string s = scratch.path + "/";
+    const std::string park = "move 600 100\nwait 300\nshot " + s;
+    const std::string replay = "wait 1500\nclick left 320 266\nwait 1500\n"
+                               "click left 320 240\nwait 500\nclick left 320 240\nwait 500\n"
+                               // The cargo bay: open the crate, take the card.
+                               "click left 345 350\nwait 1500\n"
+                               "click left 460 380\nwait 800\n" + park + "open.bmp\n"
+                               "click left 460 380\nwait 800\n" + park + "pocket.bmp\n"
+                               "click left 320 240\nwait 800\n" + park + "empty.bmp\n"
+                               "expect var 110 1\n"
+                               // The control room: the fan switches twice, then the terminal.
+                               "click left 320 200\nwait 1500\nclick left 115 440\nwait 1500\n"
+                               "expect place gamedata/scenes/spaceport/control/control.plc\n" + park + "control.bmp\n"
+                               "click left 160 410\nwait 500\n" + park + "fans_off.bmp\n"
+                               "click left 160 410\nwait 500\n" + park + "fans_on.bmp\n"
+                               "click left 480 300\nwait 3000\nclick left 320 240\nwait 800\n" +
+                               park + "cleared.bmp\nexpect var 142 5\n"
+                               // The bar: the jukebox.
+                               "click left 50 300\nwait 1500\nclick left 223 300\nwait 1500\n"
+                               "expect place gamedata/scenes/spaceport/bar/bar.plc\n" + park + "bar.bmp\n"
+                               "click left 570 250\nwait 500\n" + park + "jukebox.bmp\nexpect var 171 1\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    std::map<std::string, Shot> shot;
+    for (const char* n : {"open", "pocket", "empty", "control", "fans_off", "fans_on", "cleared", "bar", "jukebox"})
+        ASSERT_TRUE(ReadShot(s + n + ".bmp", &shot[n])) << n;
+    // The card lies in the open crate down to row 356; below it the crate's
+    // hover label may stand while the line is said.
+    EXPECT_GT(Compare(shot["open"], shot["empty"], 400, 286, 519, 356).count, 0) << "the open crate shows no card";
+    EXPECT_EQ(Compare(shot["pocket"], shot["empty"], 400, 286, 519, 356).count, 0)
+        << "the card is still in the crate while it is pocketed";
+    const int sw[] = {56, 392, 295, 427}, term[] = {406, 256, 555, 351}, jb[] = {536, 180, 603, 349};
+    EXPECT_GT(Compare(shot["control"], shot["fans_off"], sw[0], sw[1], sw[2], sw[3]).count, 0)
+        << "the fan switches do not show that they are off";
+    EXPECT_EQ(Compare(shot["control"], shot["fans_on"], sw[0], sw[1], sw[2], sw[3]).count, 0)
+        << "the fan switches do not show that they are on again";
+    EXPECT_GT(Compare(shot["control"], shot["cleared"], term[0], term[1], term[2], term[3]).count, 0)
+        << "the terminal does not show the clearance";
+    EXPECT_GT(Compare(shot["bar"], shot["jukebox"], jb[0], jb[1], jb[2], jb[3]).count, 0)
+        << "the jukebox does not show the record it picked";
+}
+
+// The help key's second line follows the story: on the ramp at the start
+// it points at the PDA, with the keycard in the pocket at the terminal.
+TEST_F(DemoScreens, HintFollowsTheStory)
+{
+    const std::string s = scratch.path + "/";
+    const std::string help = "key h\nwait 300\nclick left 320 240\nwait 300\nshot " + s;
+    const std::string replay = "wait 1500\nclick left 320 266\nwait 1500\n"
+                               "click left 320 240\nwait 500\nclick left 320 240\nwait 500\n" +
+                               help + "start.bmp\nclick left 320 240\nwait 300\n"
+                               "click left 345 350\nwait 1500\nclick left 460 380\nwait 800\n"
+                               "click left 460 380\nwait 800\nclick left 320 240\nwait 800\n"
+                               "expect var 110 1\nclick left 320 200\nwait 1500\n"
+                               "expect place gamedata/scenes/spaceport/ramp/ramp.plc\n" +
+                               help + "keycard.bmp\nclick left 320 240\nwait 300\nexpect var 65534 0\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    Shot start, keycard;
+    ASSERT_TRUE(ReadShot(s + "start.bmp", &start));
+    ASSERT_TRUE(ReadShot(s + "keycard.bmp", &keycard));
+    // The spoken lines stand at the bottom of the screen.
+    EXPECT_GT(Compare(start, keycard, 0, 400, 639, 479).count, 0) << "the same hint before and after the keycard";
 }
 
 // The credits from the licence screen roll over a plain sky of their own
@@ -283,38 +361,69 @@ TEST_F(DemoScreens, CreditsFromTheLicenceScreenRestoreIt)
 
 // An item's state pictures are whole-screen pictures of which only the
 // item's rectangle is cut out: anything they change outside it (a lid that
-// sticks out) is never drawn, and the background's own version shows in
-// every state instead. The keycard's crate must change only inside
-// 400,286-520,430 against the open, empty crate of the background.
-TEST(DemoPictures, KeycardStatesChangeOnlyInsideTheItemsRectangle)
+// sticks out, a glow) is never drawn, and the background's own version
+// shows in every state instead. Each item of the demo that lies in a place
+// must change only inside its rectangle of items.dat against the picture
+// of that place.
+TEST(DemoPictures, ItemStatesChangeOnlyInsideTheirRectangles)
 {
     if (!e2e::HaveDemo())
         GTEST_SKIP() << "demo not built: " << e2e::DemoDir();
     InitColor(65536);
-    const std::string dir = e2e::DemoDir() + "/gamedata/scenes/spaceport/cargo/";
-    GfxImg* back = LoadJPEG((dir + "cargo.jpg").c_str());
-    ASSERT_NE(back, nullptr);
-    for (const char* state : {"keycard_1.jpg", "keycard_2.jpg"}) {
-        SCOPED_TRACE(state);
-        GfxImg* pic = LoadJPEG((dir + state).c_str());
-        ASSERT_NE(pic, nullptr);
-        ASSERT_EQ(pic->width, back->width);
-        ASSERT_EQ(pic->height, back->height);
-        int outside = 0;
-        for (int y = 0; y < pic->height; ++y)
-            for (int x = 0; x < pic->width; ++x) {
-                if (x >= 400 && x < 520 && y >= 286 && y < 430)
-                    continue;
-                const B16 a = pic->pixels[y * pic->width + x], b = back->pixels[y * back->width + x];
-                // 5-6-5 fields; small differences are the JPEG's own noise.
-                const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
-                          db = std::abs((a & 31) - (b & 31));
-                outside += dr > 5 || dg > 10 || db > 5;
-            }
-        EXPECT_EQ(outside, 0) << "pixels changed outside the item's rectangle";
-        gfx_FreeImg(pic);
+    const std::string demo = e2e::DemoDir() + "/";
+    const struct {
+        const char* item;
+        const char* background;
+    } places[] = {{"Keycard", "gamedata/scenes/spaceport/cargo/cargo.jpg"},
+                  {"Terminal", "gamedata/scenes/spaceport/control/control.jpg"},
+                  {"Switches", "gamedata/scenes/spaceport/control/control.jpg"},
+                  {"Jukebox", "gamedata/scenes/spaceport/bar/bar.jpg"}};
+    std::ifstream items(demo + "gamedata/items.dat");
+    ASSERT_TRUE(items) << "no items.dat";
+    std::string line;
+    int checked = 0, lineNo = 0;
+    while (std::getline(items, line)) {
+        ++lineNo;
+        if (line.empty() || line[0] != '[')
+            continue;
+        Item item{};
+        ASSERT_TRUE(ItemParseHeader(line.c_str(), &item, lineNo)) << line;
+        const char* background = nullptr;
+        for (const auto& p : places)
+            if (std::string(p.item) == item.name)
+                background = p.background;
+        if (item.fileCount < 2)
+            continue;  // carried from the start, never drawn in a place
+        ASSERT_NE(background, nullptr) << "no place picture known for item " << item.name;
+        GfxImg* back = LoadJPEG((demo + background).c_str());
+        ASSERT_NE(back, nullptr) << background;
+        for (int k = 1; k < item.fileCount; ++k) {
+            SCOPED_TRACE(std::string(item.name) + ": " + item.files[k]);
+            GfxImg* pic = LoadJPEG((demo + item.files[k]).c_str());
+            ASSERT_NE(pic, nullptr);
+            ASSERT_EQ(pic->width, back->width);
+            ASSERT_EQ(pic->height, back->height);
+            int outside = 0, inside = 0;
+            for (int y = 0; y < pic->height; ++y)
+                for (int x = 0; x < pic->width; ++x) {
+                    const B16 a = pic->pixels[y * pic->width + x], b = back->pixels[y * back->width + x];
+                    // 5-6-5 fields; small differences are the JPEG's own noise.
+                    const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                              db = std::abs((a & 31) - (b & 31));
+                    const bool changed = dr > 5 || dg > 10 || db > 5;
+                    if (x >= item.x1 && x < item.x2 && y >= item.y1 && y < item.y2)
+                        inside += changed;
+                    else
+                        outside += changed;
+                }
+            EXPECT_EQ(outside, 0) << "pixels changed outside the item's rectangle";
+            EXPECT_GT(inside, 20) << "the state picture looks like the place's own picture";
+            gfx_FreeImg(pic);
+            ++checked;
+        }
+        gfx_FreeImg(back);
     }
-    gfx_FreeImg(back);
+    EXPECT_GE(checked, 5) << "the demo's items with state pictures were not all found";
 }
 
 } // namespace

@@ -72,13 +72,13 @@ void MakeFixtureGame(const std::string& dir)
               "601:1:0:exit_dialogue::0:0:\n");
 }
 
-Run RunReplay(const std::string& dir, const std::string& replay, const std::string& extra)
+Run RunReplay(const std::string& dir, const std::string& replay, const std::string& extra, const std::string& audio)
 {
     Run r;
     std::string rp = dir + ".replay";
     WriteFile(rp, replay);
     std::string out = dir + ".out", err = dir + ".err";
-    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -k 5 120 '" + Binary() + "' --game '" + dir +
+    std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER='" + audio + "' timeout -k 5 120 '" + Binary() + "' --game '" + dir +
                       "' --replay '" + rp + "' " + extra + " >'" + out + "' 2>'" + err + "'";
     int st = std::system(cmd.c_str());
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);

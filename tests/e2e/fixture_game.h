@@ -20,8 +20,10 @@ struct Run {
 };
 
 // Runs tarvel --game dir --replay (a file holding replay) with the dummy
-// video and audio drivers; extra is added to the command line.
-Run RunReplay(const std::string& dir, const std::string& replay, const std::string& extra = "");
+// video driver and the audio driver audio (SDL's name: dummy, disk, ...);
+// extra is added to the command line.
+Run RunReplay(const std::string& dir, const std::string& replay, const std::string& extra = "",
+              const std::string& audio = "dummy");
 std::string ReadText(const std::string& path);
 bool HaveBinary();
 std::string Binary();

@@ -239,6 +239,32 @@ TEST_F(DrawTest, OpenComboBoxShowsItsWidestOptionWhole)
     PDA_RemoveGroup(g);
 }
 
+// The settings screen's column of boxes 20 pixels apart: the open list of
+// one box reaches over the box below it, which is wider ("Normal" against
+// "Off" + 10). That box is left out while the list is open, so no piece of
+// its option ("nal") shows beside the list; a box the list does not reach
+// is drawn as usual, and closing the list brings the box back.
+TEST_F(DrawTest, OpenComboBoxHidesTheBoxesItsListCovers)
+{
+    int g = PDA_FindGroup();
+    int above = AddComboBox(g, 1, 130, 45, 2, 1, "Off", "On");
+    AddComboBox(g, 2, 130, 65, 2, 0, "Normal", "Double");
+    AddComboBox(g, 3, 130, 125, 2, 0, "Text", "Speech");
+    const int belowRow = 65 + FONT_H / 2, farRow = 125 + FONT_H / 2;
+    PDA_Draw(0);
+    ASSERT_GT(Count(130, belowRow, 200, belowRow, PDA_WHITE), 0);
+    gfx_ClearCP(0, page);
+    PDA_Draw(above);
+    const Widget* w = PDA_FindWidget(above);
+    ASSERT_LT(w->x2, 130 + 6 * CHAR_W);  // the list is narrower than "Normal"
+    EXPECT_EQ(Count(w->x2 + 1, 65, 200, 65 + FONT_H - 1, PDA_WHITE), 0) << "a piece of the covered box's option";
+    EXPECT_GT(Count(130, farRow, 200, farRow, PDA_WHITE), 0) << "a box out of the list's reach vanished";
+    gfx_ClearCP(0, page);
+    PDA_Draw(0);
+    EXPECT_GT(Count(130, belowRow, 200, belowRow, PDA_WHITE), 0);
+    PDA_RemoveGroup(g);
+}
+
 TEST_F(DrawTest, ExclusiveAndHiddenWidgetsAreNotDrawn)
 {
     GfxImg* back = gfx_AllocNewImg(320, 240);

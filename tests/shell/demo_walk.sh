@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays the built demo through with the engine's replay driver (virtual
-# clock, dummy display and sound): the story (walkthrough.rpl) and saving,
+# clock, dummy display and sound): the story (walkthrough.rpl, which ends
+# on the title screen after the credits) and saving,
 # loading and leaving through the PDA place (saveload.rpl). Every step must
 # have the flow variables and places the replay expects, and the game must
 # end by itself. The packed variant (build/demo-packed) plays the story too.
@@ -39,6 +40,12 @@ play() {
     else
       echo "$name: $replay played to the end"
       if [ "$replay" = walkthrough ]; then
+        # The story ends on the title screen again, where the replay takes a shot.
+        if [ ! -s "$dir/walkthrough_end.bmp" ]; then
+          echo "FAIL: $name: $replay: the game ended before the title screen came back"
+          fails=$((fails + 1))
+        fi
+        rm -f "$dir/walkthrough_end.bmp"
         # The story delivers two mails and three notes on its way.
         local mails notes
         mails=$(grep -c '^\[MBENTRY\] ' "$dir/sysmail.tmp" 2>/dev/null)

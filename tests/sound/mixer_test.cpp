@@ -36,11 +36,13 @@ struct MixerTest : ::testing::Test {
     void SetUp() override
     {
         SoundMixerReset();
+        SoundSetVolume(100, 100);
         sound_mMix = SoundMixPlain;
     }
     void TearDown() override
     {
         SoundMixerReset();
+        SoundSetVolume(100, 100);
         for (WAVFILE* w : owned)
             WaveClose(w);
     }
@@ -48,6 +50,12 @@ struct MixerTest : ::testing::Test {
     {
         owned.push_back(Tone(level, size));
         return owned.back();
+    }
+    WAVFILE* Voice(uint8_t level, uint32_t size)
+    {
+        WAVFILE* w = Make(level, size);
+        w->voice = 1;
+        return w;
     }
     // Mixes one callback; returns the buffer's first byte.
     int Mix()
@@ -313,6 +321,106 @@ TEST_F(MixerTest, ClosingTheSoloSound)
     EXPECT_EQ(sound_mSolo, -1);
     Mix();
     EXPECT_EQ(Level(), 0x80);
+}
+
+// Below full volume the volumes apply to what the channels sum to: effects
+// and music at `volume`, spoken lines at `speechvolume`, each rounded half
+// away from silence, then added and clipped once. At full volume the mix is
+// SDL's, clipped channel by channel.
+TEST_F(MixerTest, VolumesScaleEffectsAndVoicesApart)
+{
+    const struct Case {
+        int volume, voices;
+        std::vector<uint8_t> effects, spoken;  // levels of the sounds playing
+        int level;
+    } cases[] = {
+        {100, 100, {0xc0}, {}, 0xc0},
+        {50, 100, {0xc0}, {}, 0xa0},
+        {0, 100, {0xc0}, {}, 0x80},
+        {25, 100, {0x40}, {}, 0x70},         // -64 at a quarter: -16
+        {50, 100, {0x81}, {}, 0x81},         // +0.5 rounds away from silence
+        {50, 100, {0x7f}, {}, 0x7f},         // and so does -0.5
+        {100, 50, {0xc0}, {0xc0}, 0xe0},     // 64 + 32
+        {100, 0, {}, {0xc0}, 0x80},
+        {0, 100, {0xc0}, {0x90}, 0x90},
+        {40, 60, {0xb0}, {0x70}, 0x80 + 19 - 10},
+        // Summed wide, then scaled: half of 100 + 100 is 100, not half of
+        // the clipped 127.
+        {50, 100, {0xe4, 0xe4}, {}, 0xe4},
+        {100, 100, {0xe4, 0xe4}, {}, 0xff},  // full volume clips as SDL does
+        {100, 100, {0xe4}, {0xe4}, 0xff},
+        {100, 100, {0x10, 0x10}, {0x10}, 0x00},
+        // Both at full volume: channel by channel, as SDL mixes (100 + 100
+        // clips to 127, then - 100); one below full: summed wide.
+        {100, 100, {0xe4, 0xe4}, {0x1c}, 0x80 + 27},
+        {100, 99, {0xe4, 0xe4}, {0x1c}, 0x80 + 200 - 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "volume " << c.volume << ", speech " << c.voices << ", level "
+                                          << c.level);
+        SoundMixerReset();
+        SoundSetVolume(c.volume, c.voices);
+        for (uint8_t l : c.effects)
+            ASSERT_NE(SoundAdd_sdl(Make(l, 100000), 0), 0);
+        for (uint8_t l : c.spoken)
+            ASSERT_NE(SoundAdd_sdl(Voice(l, 100000), 0), 0);
+        Mix();
+        EXPECT_EQ(Level(), c.level);
+    }
+}
+
+// A waveform keeps its shape: every sample's offset from silence is scaled
+// by the same factor, in a stream longer than the mixer's buses, and the
+// channels advance by the whole stream.
+TEST_F(MixerTest, VolumeScalesEverySampleOfALongStream)
+{
+    WAVFILE* ramp = Make(0x80, 100000);
+    for (uint32_t i = 0; i < ramp->size; i++)
+        ramp->data[i] = uint8_t(i * 7);
+    WAVFILE* line = Voice(0x80, 100000);
+    for (uint32_t i = 0; i < line->size; i++)
+        line->data[i] = uint8_t(255 - i * 3);
+    ASSERT_EQ(SoundAdd_sdl(ramp, 0), 1);
+    ASSERT_EQ(SoundAdd_sdl(line, 0), 2);
+    SoundSetVolume(30, 70);
+    std::vector<uint8_t> big(5000);
+    SoundMix_sdl(nullptr, big.data(), int(big.size()));
+    auto scaled = [](int v, int p) { return v >= 0 ? (v * p + 50) / 100 : -((-v * p + 50) / 100); };
+    int wrong = 0;
+    for (uint32_t i = 0; i < big.size(); i++) {
+        int want = 128 + scaled(int(uint8_t(i * 7)) - 128, 30) + scaled(int(uint8_t(255 - i * 3)) - 128, 70);
+        want = want < 0 ? 0 : want > 255 ? 255 : want;
+        wrong += big[i] != want;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(sound_mChannel[0].remaining, 100000 - 5000);
+    EXPECT_EQ(sound_mChannel[1].remaining, 100000 - 5000);
+}
+
+// The video's soundtrack alone, and a spoken line alone, each at its own volume.
+TEST_F(MixerTest, SoloChannelAtItsVolume)
+{
+    SoundSetVolume(50, 25);
+    WAVFILE* v = Make(0xc0, 100000);
+    ASSERT_EQ(SoundPlay_sdl(v, 1), 1);
+    Mix();
+    EXPECT_EQ(Level(), 0xa0);
+    SoundStop_sdl(v, 0);
+    WAVFILE* line = Voice(0xc0, 100000);
+    ASSERT_NE(SoundPlay_sdl(line, 1), 0);
+    Mix();
+    EXPECT_EQ(Level(), 0x90);
+}
+
+TEST_F(MixerTest, VolumesAreClampedAndKeptAcrossAReset)
+{
+    SoundSetVolume(150, -3);
+    EXPECT_EQ(SoundGetVolume(), 100);
+    EXPECT_EQ(SoundGetVoiceVolume(), 0);
+    SoundSetVolume(42, 7);
+    SoundMixerReset();
+    EXPECT_EQ(SoundGetVolume(), 42);
+    EXPECT_EQ(SoundGetVoiceVolume(), 7);
 }
 
 // A driver under the name "sdl" made of the mixer's own operations, with an

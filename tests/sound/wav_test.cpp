@@ -126,6 +126,8 @@ TEST_F(WavTest, HeaderTable)
         } else {
             EXPECT_EQ(w, nullptr);
             EXPECT_NE(log.Text().find(c.message), std::string::npos) << log.Text();
+            // The reason alone does not say which sound it was.
+            EXPECT_NE(log.Text().find("WAV! Sound '" + path + "' not loaded.\n"), std::string::npos) << log.Text();
         }
     }
 }

@@ -94,8 +94,11 @@ TextFile Lines(const std::vector<std::string>& lines, int extra)
     return t;
 }
 
-bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b)
+bool WriteJpegSamples(const std::string& path, int width, int height, int space, int components,
+                      const std::vector<uint8_t>& samples, bool full)
 {
+    if (samples.size() < size_t(width) * size_t(height) * size_t(components))
+        return false;
     std::filesystem::path p(path);
     if (p.has_parent_path())
         std::filesystem::create_directories(p.parent_path());
@@ -109,25 +112,32 @@ bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int
     jpeg_stdio_dest(&cinfo, f);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    cinfo.input_components = components;
+    cinfo.in_color_space = J_COLOR_SPACE(space);
     jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, J_COLOR_SPACE(space) == JCS_RGB ? JCS_YCbCr : J_COLOR_SPACE(space));
     jpeg_set_quality(&cinfo, 100, TRUE);
+    if (full)
+        for (int i = 0; i < cinfo.num_components; ++i)
+            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * 3);
-    for (int x = 0; x < width; ++x) {
-        row[size_t(x) * 3] = JSAMPLE(r);
-        row[size_t(x) * 3 + 1] = JSAMPLE(g);
-        row[size_t(x) * 3 + 2] = JSAMPLE(b);
-    }
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
+        JSAMPROW rows[1] = {const_cast<JSAMPLE*>(&samples[size_t(cinfo.next_scanline) * size_t(width) * size_t(components)])};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::fclose(f);
     return true;
+}
+
+bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b)
+{
+    std::vector<uint8_t> samples;
+    samples.reserve(size_t(width) * size_t(height) * 3);
+    for (int i = 0; i < width * height; ++i)
+        samples.insert(samples.end(), {uint8_t(r), uint8_t(g), uint8_t(b)});
+    return WriteJpegSamples(path, width, height, JCS_RGB, 3, samples, false);
 }
 
 std::vector<uint8_t> BoxFont(const std::string& name, int width, int height)

@@ -33,6 +33,12 @@ std::string ReadFile(const std::string& path);
 TextFile Lines(const std::vector<std::string>& lines, int extra = 0);
 // A solid-colour baseline JPEG.
 bool WriteJpeg(const std::string& path, int width, int height, int r, int g, int b);
+// A baseline JPEG at quality 100 of width x height pixels, each `components`
+// samples of `samples` (rows top to bottom), in the libjpeg colour space
+// `space` (JCS_RGB, JCS_GRAYSCALE, JCS_CMYK). full: no chroma subsampling,
+// so that flat colours decode exactly.
+bool WriteJpegSamples(const std::string& path, int width, int height, int space, int components,
+                      const std::vector<uint8_t>& samples, bool full);
 // A ZFON file with one font named name: printable ASCII, every glyph a
 // filled box of width x height.
 std::vector<uint8_t> BoxFont(const std::string& name, int width, int height);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "base/log.h"
 #include "data/pack.h"
 #include "gui/gfx.h"
+#include "kit_pictures.h"
 #include "kit_shell.h"
 #include "support/core_support.h"
 #include "video/aaf.h"
@@ -26,6 +28,8 @@
 #include "video/codecs.h"
 #include "video/jpeg.h"
 #include "video/picture.h"
+
+#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 
@@ -35,15 +39,7 @@ using kit_test::Shell;
 
 const std::string kit = TARVEL_BINARY_DIR "/tarvelkit";
 
-struct Picture {
-    int w, h;
-    std::vector<uint8_t> rgb;
-    uint16_t At565(int x, int y) const
-    {
-        const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
-        return uint16_t(((p[0] & 0xF8) << 8) | ((p[1] & 0xFC) << 3) | (p[2] >> 3));
-    }
-};
+using kit_test::Picture;
 
 // Pictures that change a little from one to the next: a textured
 // background, a moving box and scattered pixels (short runs, long gaps).
@@ -447,6 +443,115 @@ TEST_F(KitAaf, InfoFramesAndBench)
 
     ASSERT_EQ(Shell(kit + " aaf bench --repeat 3 --mode 2 v.aaf", &out), 0);
     EXPECT_TRUE(std::regex_search(out, std::regex("^12 frames in [0-9]+\\.[0-9]{3} s: [0-9]+ frames/s\n$"))) << out;
+}
+
+// A flat picture as a JPEG in the given colour space: samples are given per
+// pixel as that space has them (CMYK in Adobe's inverted convention).
+void WriteJpegSpace(const std::string& path, int w, int h, J_COLOR_SPACE space, const std::vector<uint8_t>& sample)
+{
+    std::vector<uint8_t> all;
+    for (int i = 0; i < w * h; ++i)
+        all.insert(all.end(), sample.begin(), sample.end());
+    ASSERT_TRUE(core_test::WriteJpegSamples(path, w, h, space, int(sample.size()), all, true));
+}
+
+// A paletted BMP of 1 or 4 bits a pixel: palette entries as RGB, each
+// pixel the index (x + y) modulo the palette's size.
+void WritePalettedBmp(const std::string& path, int w, int h, int bits, const std::vector<std::array<uint8_t, 3>>& pal)
+{
+    const size_t row = ((size_t(w) * size_t(bits) + 31) / 32) * 4;
+    const size_t dataAt = 54 + pal.size() * 4;
+    std::vector<uint8_t> b(dataAt + row * size_t(h), 0);
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, uint32_t(b.size()));
+    put(10, uint32_t(dataAt));
+    put(14, 40);
+    put(18, uint32_t(w));
+    put(22, uint32_t(h));
+    b[26] = 1, b[28] = uint8_t(bits);
+    put(46, uint32_t(pal.size()));
+    for (size_t i = 0; i < pal.size(); ++i)
+        b[54 + 4 * i] = pal[i][2], b[55 + 4 * i] = pal[i][1], b[56 + 4 * i] = pal[i][0];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned index = unsigned(x + y) % unsigned(pal.size());
+            const size_t bit = size_t(x) * size_t(bits);
+            b[dataAt + size_t(h - 1 - y) * row + bit / 8] |= uint8_t(index << (8 - bits - bit % 8));
+        }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+TEST_F(KitAaf, CmykGreyscalePalettedAndPngPicturesComeAsColour)
+{
+    const int w = 16, h = 8;
+    auto flat = [&](uint8_t r, uint8_t g, uint8_t b) {
+        Picture p{w, h, {}};
+        for (int i = 0; i < w * h; ++i)
+            p.rgb.insert(p.rgb.end(), {r, g, b});
+        return p;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        Picture want;
+    };
+    std::vector<Case> cases;
+    // Orange in CMYK (C 0, M 90, Y 255, K 0), stored inverted as Adobe's writers do.
+    WriteJpegSpace("cmyk.jpg", w, h, JCS_CMYK, {255, 165, 0, 255});
+    cases.push_back({"CMYK JPEG", "cmyk.jpg", flat(255, 165, 0)});
+    WriteJpegSpace("grey.jpg", w, h, JCS_GRAYSCALE, {100});
+    cases.push_back({"greyscale JPEG", "grey.jpg", flat(100, 100, 100)});
+    const std::vector<std::array<uint8_t, 3>> two = {{{20, 40, 200}}, {{240, 240, 16}}};
+    WritePalettedBmp("one.bmp", w, h, 1, two);
+    Picture bits1 = flat(0, 0, 0), bits4 = flat(0, 0, 0);
+    std::vector<std::array<uint8_t, 3>> sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen.push_back({{uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)}});
+    WritePalettedBmp("four.bmp", w, h, 4, sixteen);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::memcpy(&bits1.rgb[(size_t(y) * w + size_t(x)) * 3], two[size_t(x + y) % 2].data(), 3);
+            std::memcpy(&bits4.rgb[(size_t(y) * w + size_t(x)) * 3], sixteen[size_t(x + y) % 16].data(), 3);
+        }
+    cases.push_back({"1-bit BMP", "one.bmp", bits1});
+    cases.push_back({"4-bit BMP", "four.bmp", bits4});
+#ifdef TARVEL_TEST_PNG
+    {
+        // A greyscale PNG, and an RGBA one whose transparent half becomes black.
+        png_image grey{};
+        grey.version = PNG_IMAGE_VERSION;
+        grey.width = w, grey.height = h, grey.format = PNG_FORMAT_GRAY;
+        std::vector<uint8_t> g(size_t(w) * h, 180);
+        ASSERT_TRUE(png_image_write_to_file(&grey, "grey.png", 0, g.data(), 0, nullptr));
+        cases.push_back({"greyscale PNG", "grey.png", flat(180, 180, 180)});
+        png_image rgba{};
+        rgba.version = PNG_IMAGE_VERSION;
+        rgba.width = w, rgba.height = h, rgba.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> px;
+        Picture half = flat(0, 0, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool shown = x < w / 2;
+                px.insert(px.end(), {200, 60, 20, uint8_t(shown ? 255 : 0)});
+                if (shown)
+                    std::memcpy(&half.rgb[(size_t(y) * w + size_t(x)) * 3], "\xC8\x3C\x14", 3);
+            }
+        ASSERT_TRUE(png_image_write_to_file(&rgba, "rgba.png", 0, px.data(), 0, nullptr));
+        cases.push_back({"PNG with transparency", "rgba.png", half});
+    }
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        // The output's folder is made when it is missing.
+        fs::remove_all("anims");
+        ASSERT_EQ(Shell(kit + " aaf build -o anims/room/k.aaf --kind raw " + c.file, nullptr, &err), 0) << err;
+        ExpectVideoGivesBack("anims/room/k.aaf", {c.want});
+    }
 }
 
 TEST_F(KitAaf, FailuresExitOne)

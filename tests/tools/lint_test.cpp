@@ -53,19 +53,35 @@ std::string Read(const std::string& path)
     return s.str();
 }
 
-// An 8-bit mono PCM WAV of n samples.
-std::string Wav(uint32_t n = 100)
+// A WAV file of n bytes of samples: 8-bit mono PCM unless told otherwise.
+// A format chunk longer than 16 bytes carries an extension (for format
+// 0xFFFE its sub-format is PCM).
+std::string Wav(uint32_t n = 100, unsigned format = 1, unsigned channels = 1, unsigned bits = 8,
+                uint32_t fmtSize = 16, uint32_t rate = 22050)
 {
+    const unsigned align = channels * bits / 8;
+    std::string fmt;
+    le_Append16(fmt, format);
+    le_Append16(fmt, channels);
+    le_Append32(fmt, rate);
+    le_Append32(fmt, rate * align);  // bytes a second
+    le_Append16(fmt, align);
+    le_Append16(fmt, bits);
+    if (fmtSize > 16) {
+        le_Append16(fmt, fmtSize - 18);
+        if (fmtSize >= 40) {
+            le_Append16(fmt, bits);     // valid bits
+            le_Append32(fmt, 0x3F);     // channel mask
+            le_Append16(fmt, 1);        // sub-format: PCM
+            fmt += std::string(14, '\x10');
+        }
+        fmt.resize(fmtSize, '\0');
+    }
     std::string s = "RIFF";
-    le_Append32(s, 36 + n);
+    le_Append32(s, 20 + fmtSize + n);
     s += "WAVEfmt ";
-    le_Append32(s, 16);
-    le_Append16(s, 1);      // PCM
-    le_Append16(s, 1);      // mono
-    le_Append32(s, 22050);
-    le_Append32(s, 22050);  // bytes a second
-    le_Append16(s, 1);      // block align
-    le_Append16(s, 8);
+    le_Append32(s, fmtSize);
+    s += fmt;
     s += "data";
     le_Append32(s, n);
     s += std::string(n, char(128));
@@ -113,34 +129,11 @@ void WriteMask(const std::string& path)
 {
     static const unsigned char colours[5][3] = {{100, 0, 0}, {148, 0, 0}, {204, 0, 0}, {255, 0, 0}, {0, 0, 255}};
     const int w = 80, h = 16;
-    std::vector<unsigned char> rgb(size_t(w) * h * 3);
+    std::vector<uint8_t> rgb;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            std::memcpy(&rgb[(size_t(y) * w + x) * 3], colours[x / 16], 3);
-    fs::create_directories(fs::path(path).parent_path());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    jpeg_stdio_dest(&c, f);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    for (int i = 0; i < 3; ++i)
-        c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = &rgb[size_t(c.next_scanline) * w * 3];
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    std::fclose(f);
+            rgb.insert(rgb.end(), colours[x / 16], colours[x / 16] + 3);
+    ASSERT_TRUE(core_test::WriteJpegSamples(path, w, h, JCS_RGB, 3, rgb, true));
 }
 
 using core_test::WriteBytes;
@@ -156,6 +149,7 @@ const char* const kRamp = "gamedata/scenes/spaceport/ramp/ramp.plc";
 void MakeBase(const std::string& dir)
 {
     auto at = [&](const std::string& p) { return dir + "/" + p; };
+    WriteFile(at("thetarvel.rc"), "DisplayDriver = sdl\nSoundDriver = sdl\nsound = yes\n");
     WriteFile(at("keymap.default"), "# keys\n1 @ESCAPE\n30 a A\n");
     WriteBytes(at("default.fnt"), core_test::BoxFont("DEFAULT", 6, 8));
     for (const char* p : {"mouse", "mousep", "mouseq", "mousesl", "mousesr", "mousesu", "mousesd"})
@@ -315,7 +309,7 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
         {"missing picture", [&](const TempGame& g) { g.Replace(ramp, "!gamedata/pics/room.jpg", "!gamedata/pics/rom.jpg"); },
          "ramp.plc:1: error:", "picture 'gamedata/pics/rom.jpg' does not exist"},
         {"sound that is not WAV", [&](const TempGame& g) { WriteFile(g.Path("gamedata/sound/s.wav"), "RIFF....WAVEdata"); },
-         "gamedata/sound/s.wav:0: error:", "not a PCM WAV file"},
+         "gamedata/sound/s.wav:0: error:", "the engine refuses this sound"},
         {"sound that is not PCM",
          [&](const TempGame& g) {
              std::string w = Wav();
@@ -386,10 +380,10 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
         {"missing key map", [&](const TempGame& g) { fs::remove(g.Path("keymap.default")); },
          "keymap.default:0: error:", "the key map is missing"},
         {"configured key map missing",
-         [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "keymap = keys.map\n"); },
+         [&](const TempGame& g) { g.Append("thetarvel.rc", "keymap = keys.map\n"); },
          "keys.map:0: error:", "the key map is missing"},
         {"bad key string", [&](const TempGame& g) { g.Replace("keymap.default", "@ESCAPE", "@Escape"); },
-         "keymap.default:2: error:", "Unknown KeyString"},
+         "keymap.default:2: error:", "unknown key name 'Escape'"},
         {"missing font", [&](const TempGame& g) { fs::remove(g.Path("default.fnt")); },
          "default.fnt:0: error:", "the default font is missing"},
         {"broken font", [&](const TempGame& g) { WriteFile(g.Path("default.fnt"), "ZFONjunk"); },
@@ -397,7 +391,7 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
         {"missing pointer", [&](const TempGame& g) { fs::remove(g.Path("gamedata/misc/mousepointer/mousesd.jpg")); },
          "gamedata/misc/mousepointer/mousesd.jpg:0: error:", "pointer picture is missing"},
         {"missing loading picture", [&](const TempGame& g) { fs::remove(g.Path("gamedata/misc/loading/loading.jpg")); },
-         "gamedata/misc/loading/loading.jpg:0: error:", "loading picture is missing"},
+         "gamedata/misc/loading/loading.jpg:0: warning:", "loading picture is missing"},
         {"missing PDA picture", [&](const TempGame& g) { fs::remove(g.Path("gamedata/misc/pda/pdamask.jpg")); },
          "ramp.plc:8: error:", "PDA picture 'gamedata/misc/pda/pdamask.jpg' does not exist"},
         {"PDA mask without a button colour",
@@ -433,17 +427,17 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
          "ramp.plc:12: warning:", "assigned value -1 adds 1"},
         {"assignment to variable 0", [&](const TempGame& g) { g.Replace(ramp, ":503:+1:Hi", ":0:1:Hi"); },
          "ramp.plc:12: warning:", "assigning to variable 0"},
-        {"unknown setting", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "# settings\nsound = yes\nsounds = no\n"); },
-         "thetarvel.rc:3: warning:", "unknown setting 'sounds'"},
-        {"indented setting", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "  keymap = keys.map\n"); },
-         "thetarvel.rc:1: warning:", "setting 'keymap' does not start the line; the engine ignores it"},
+        {"unknown setting", [&](const TempGame& g) { g.Append("thetarvel.rc", "# settings\nsounds = no\n"); },
+         "thetarvel.rc:5: warning:", "unknown setting 'sounds'"},
+        {"indented setting", [&](const TempGame& g) { g.Append("thetarvel.rc", "  keymap = keys.map\n"); },
+         "thetarvel.rc:4: warning:", "setting 'keymap' does not start the line; the engine ignores it"},
         {"long resource name",
          [&](const TempGame& g) {
              g.Replace(ramp, "$gamedata/sound/s.wav:SND\n", "$gamedata/sound/s.wav:SND\n$gamedata/sound/s.wav:SND_A_VERY_LONG_NAME\n");
          },
          "ramp.plc:3: warning:", "'SND_A_VERY_LONG_NAME' is known as 'SND_A_VERY_LONG_NAM'"},
-        {"video mode out of range", [&](const TempGame& g) { WriteFile(g.Path("thetarvel.rc"), "videomode = 7\n"); },
-         "thetarvel.rc:1: warning:", "videomode 7 is not 1 to 4"},
+        {"video mode out of range", [&](const TempGame& g) { g.Append("thetarvel.rc", "videomode = 7\n"); },
+         "thetarvel.rc:4: warning:", "videomode 7 is not 1 to 4"},
         {"not a number", [&](const TempGame& g) { g.Replace(ramp, "0:0:610:10:700", "0:0:610:ten:700"); },
          "ramp.plc:13: error:", "y1 'ten' is not a number"},
         {"runaway descriptor", [&](const TempGame& g) { g.Append(ramp, "0:0:0:0:1023:767:0:say:Again:0:0::0::\n"); },
@@ -463,6 +457,217 @@ TEST(Lint, EachProblemIsReportedAtItsLine)
         if (!error) {
             EXPECT_EQ(r.out.find(": error:"), std::string::npos) << r.out;
         }
+    }
+}
+
+// Each check of a mistake an author makes, with the whole line it prints.
+struct Exact {
+    const char* name;
+    std::function<void(const TempGame&)> breakIt;
+    std::string line;  // "FILE:LINE: error: message", as printed
+};
+
+TEST(Lint, EachMistakePrintsItsWholeMessage)
+{
+    if (!HaveKit())
+        GTEST_SKIP() << "tarvelkit not built";
+    const std::string ramp = kRamp;
+    const std::string R = std::string(kRamp) + ":";
+    const std::string ascii = ": they draw only the characters 32 to 126 (plain ASCII) and leave the others out";
+    auto sound = [](const std::string& is, const std::string& reason) {
+        return "gamedata/sound/s.wav:0: error: the engine refuses this sound (" + reason + "): it is " + is +
+               ". The engine plays PCM WAV files with a 16-byte \"fmt \" chunk, 8 or 16 bits, 1 or 2 channels, and "
+               "the \"data\" chunk in the first 1024 bytes; convert it with: sox 'gamedata/sound/s.wav' -r 22050 -c 2 "
+               "-b 8 -e unsigned-integer fixed.wav && mv fixed.wav 'gamedata/sound/s.wav'";
+    };
+    const std::vector<Exact> cases = {
+        // Fonts.
+        {"font file without DEFAULT",
+         [](const TempGame& g) { WriteBytes(g.Path("default.fnt"), core_test::BoxFont("Sans", 6, 8)); },
+         "default.fnt:0: error: no font named \"DEFAULT\" in this file (it has \"Sans\"): the engine draws all text "
+         "with DEFAULT and does not start without it"},
+        {"font named in the wrong case",
+         [](const TempGame& g) { WriteBytes(g.Path("default.fnt"), core_test::BoxFont("Default", 6, 8)); },
+         "default.fnt:0: error: no font named \"DEFAULT\" in this file (it has \"Default\"): the engine draws all "
+         "text with DEFAULT and does not start without it; names are compared case-sensitively: rename \"Default\" "
+         "to \"DEFAULT\" (tarvelkit font build SRC --name DEFAULT ...)"},
+        {"font too tall for menu clicks",
+         [](const TempGame& g) { WriteBytes(g.Path("default.fnt"), core_test::BoxFont("DEFAULT", 6, 20)); },
+         "default.fnt:0: warning: the DEFAULT font is 20 pixels high, but a dialogue menu line reacts to clicks only "
+         "in its top 11 rows (its hit rectangle is 10 pixels high whatever the font): the lower 9 rows of each line "
+         "cannot be clicked (the first menu is at gamedata/talk.dlg:3); use a DEFAULT font of at most 16 pixels"},
+        {"menu taller than the screen",
+         [](const TempGame& g) {
+             WriteBytes(g.Path("default.fnt"), core_test::BoxFont("DEFAULT", 6, 16));
+             std::string list;
+             for (int i = 0; i < 25; ++i)
+                 list += std::string(i ? "|" : "") + "a=b";
+             g.Replace("gamedata/talk.dlg", "Hello=Hello to you.|Bye=@$gamedata/sound/voice.wav@Bye.", list);
+         },
+         "gamedata/talk.dlg:3: error: a menu of 25 choices needs 25 x 18 + 40 = 490 rows of the 480-pixel screen "
+         "(lines 18 apart in the DEFAULT font): the engine does not show it and ends the dialogue; at most 24 choices "
+         "fit"},
+        // Text the fonts cannot draw.
+        {"typographic quote and dash in say",
+         [&](const TempGame& g) { g.Replace(ramp, "Hi|There", "Hi|It\u2019s here \u2014 now"); },
+         R + "12: warning: spoken line 2: the fonts cannot draw '\u2019' (U+2019 RIGHT SINGLE QUOTATION MARK; write ' "
+             "instead) and '\u2014' (U+2014 EM DASH; write - instead)" + ascii},
+        {"Latin-1 byte in a text file",
+         [](const TempGame& g) { g.Replace("gamedata/text/t.txt", "Second line", "Caf\xE9"); },
+         "gamedata/text/t.txt:2: warning: the fonts cannot draw the byte 0xE9 (not UTF-8; '\u00e9' in Latin-1)" + ascii},
+        {"tab in a label", [&](const TempGame& g) { g.Replace(ramp, ":Read:1:", ":Re\tad:1:"); },
+         R + "7: warning: label: the fonts cannot draw a tab (\\t)" + ascii},
+        {"spoken line wider than the screen",
+         [&](const TempGame& g) { g.Replace(ramp, "Hi|There", "Hi|" + std::string(110, 'w')); },
+         R + "12: warning: spoken line 2: a spoken line is centred on the 640-pixel screen: this one is 660 pixels "
+             "wide in the DEFAULT font and runs off both sides; split it in two"},
+        // Settings.
+        {"switch other than yes or no", [](const TempGame& g) { g.Replace("thetarvel.rc", "sound = yes", "sound = on"); },
+         "thetarvel.rc:3: warning: sound = on: the engine takes yes or no here (or a number) and reads 'on' as 0, so "
+         "sound is off; write sound = yes or sound = no"},
+        {"switch without =", [](const TempGame& g) { g.Replace("thetarvel.rc", "sound = yes", "sound yes"); },
+         "thetarvel.rc:3: warning: setting 'sound' without '=': the engine sets it to 0; write sound = VALUE"},
+        {"number out of range", [](const TempGame& g) { g.Append("thetarvel.rc", "speech = 5\n"); },
+         "thetarvel.rc:4: warning: speech 5 is not 0 to 3 (1 subtitles, 2 voices, 3 both, 0 neither)"},
+        {"display driver in capitals", [](const TempGame& g) { g.Replace("thetarvel.rc", "= sdl\nSound", "= SDL\nSound"); },
+         "thetarvel.rc:1: error: DisplayDriver 'SDL' is not 'sdl', the only display driver (compared "
+         "case-sensitively): the game does not start"},
+        {"no settings file", [](const TempGame& g) { fs::remove(g.Path("thetarvel.rc")); },
+         "thetarvel.rc:0: error: the settings file is missing; the engine does not start without it (it reads it "
+         "as a plain file, never from a package, and needs at least 'DisplayDriver = sdl')"},
+        // Key map.
+        {"lowercase key name", [](const TempGame& g) { g.Append("keymap.default", "59 @f1\n"); },
+         "keymap.default:4: warning: '@f1' maps key 59 to the character '@': key names are upper case (write @F1)"},
+        {"unknown key name", [](const TempGame& g) { g.Replace("keymap.default", "@ESCAPE", "@ESC"); },
+         "keymap.default:2: error: unknown key name 'ESC': the line is ignored. Key names (upper case): BACKSPACE "
+         "TAB ENTER ESCAPE F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 SPACE RIGHT LEFT DOWN UP DELETE"},
+        {"key condition the key map cannot produce",
+         [&](const TempGame& g) {
+             g.Append(ramp, "65534:27:0:0:1023:767:0:say:Escape:65534:0::0::\n"
+                            "65534:120:0:0:1023:767:0:say:Ex:65534:0::0::\n");
+         },
+         R + "15: warning: the condition 65534:120 waits for the key 'x' (code 120), which no key of the key map "
+             "produces: the record never fires"},
+        // Items.
+        {"item header without [",
+         [](const TempGame& g) { g.Append("gamedata/items.dat", "lamp] 510 511 1 30 30 40 40 (Lamp) gamedata/pics/icon.jpg\n"); },
+         "gamedata/items.dat:4: error: this looks like the header of item 'lamp' but does not start with '[': the "
+         "engine reads it as a line of the description of 'key' (line 2), and there is no item 'lamp'"},
+        {"item header that does not parse", [](const TempGame& g) { g.Replace("gamedata/items.dat", "(Key)", "(Key"); },
+         "gamedata/items.dat:2: error: item header does not parse (no ')' after the title); the engine does not "
+         "start. A header reads: [name] heldVar stateVar initial x1 y1 x2 y2 (title) icon state1 state2"},
+        {"state picture smaller than the item's place",
+         [](const TempGame& g) { WriteJpeg(g.Path("gamedata/pics/key1.jpg"), 16, 16, 255, 255, 0); },
+         "gamedata/items.dat:2: warning: state picture 'gamedata/pics/key1.jpg' is 16x16, but the item's rectangle "
+         "reaches (20,20): state pictures are whole pictures of the place, of which the rectangle is cut out"},
+        // Dialogues.
+        {"dialogue without a way out",
+         [&](const TempGame& g) {
+             g.Append(ramp, "0:0:710:10:800:100:4:start_dialogue:gamedata/stuck.dlg:0:0:Stuck:1::\n");
+             WriteFile(g.Path("gamedata/stuck.dlg"), "300:0:301:choose:A=B|C=D:300:1:\n300:1:0:say:Hm.:300:0:\n");
+         },
+         "gamedata/stuck.dlg:0: error: no entry of this dialogue leaves it (exit_dialogue, switch_place, "
+         "return_place or PDA2000): once it is started the player cannot get out"},
+        {"switch_place to a dialogue",
+         [&](const TempGame& g) { g.Replace(ramp, "return_place::", "switch_place:gamedata/talk.dlg:"); },
+         R + "13: error: switch_place leads to 'gamedata/talk.dlg', a dialogue, which is read as a place: start it "
+             "with start_dialogue"},
+        {"start_dialogue of a place",
+         [&](const TempGame& g) { g.Replace(ramp, "return_place::", "start_dialogue:" + std::string(kFirst) + ":"); },
+         R + "13: error: start_dialogue runs 'gamedata/misc/licence/licence.plc', a place, as a dialogue: go there "
+             "with switch_place"},
+        // Pictures and rectangles.
+        {"picture larger than the page",
+         [&](const TempGame& g) {
+             WriteJpeg(g.Path("gamedata/pics/big.jpg"), 1100, 800, 0, 0, 128);
+             g.Replace(ramp, "$gamedata/sound/s.wav:SND\n", "$gamedata/sound/s.wav:SND\n!gamedata/pics/big.jpg:PIC_BIG\n");
+         },
+         R + "3: warning: picture 'gamedata/pics/big.jpg' is 1100x800, larger than the 1024x768 page: the part "
+             "beyond the page is cut off"},
+        {"reversed rectangle", [&](const TempGame& g) { g.Replace(ramp, "0:0:610:10:700:100", "0:0:700:10:610:100"); },
+         R + "13: warning: the rectangle (700,10)-(610,100) is reversed (x2 < x1): it holds no point, so the record "
+             "never fires; write the top left corner first"},
+        {"rectangle outside the scroll area",
+         [&](const TempGame& g) { g.Replace(ramp, "0:0:610:10:700:100", "0:0:700:10:800:100"); },
+         R + "13: warning: the rectangle (700,10)-(800,100) lies outside the place's 640x480 scroll area: the "
+             "pointer never gets there, so the record never fires"},
+        {"black loading picture",
+         [](const TempGame& g) { WriteJpeg(g.Path("gamedata/misc/loading/loading.jpg"), 64, 32, 0, 0, 0); },
+         "gamedata/misc/loading/loading.jpg:0: warning: 100% of the loading picture is black, and it is drawn as a "
+         "sprite, in which black (every colour that packs to 0: red and blue below 8, green below 4) is "
+         "transparent: the previous place shows through there; use a very dark grey such as (8,8,8) where it is "
+         "to be black"},
+        {"missing loading picture", [](const TempGame& g) { fs::remove(g.Path("gamedata/misc/loading/loading.jpg")); },
+         "gamedata/misc/loading/loading.jpg:0: warning: the loading picture is missing; the engine runs without it "
+         "(nothing is shown while a place is read)"},
+        // Sounds the engine refuses.
+        {"WAV with an 18-byte fmt chunk", [](const TempGame& g) { WriteFile(g.Path("gamedata/sound/s.wav"), Wav(100, 1, 1, 8, 18)); },
+         sound("a PCM WAV file with 1 channel of 8-bit samples at 22050 Hz: its \"fmt \" chunk is 18 bytes long, "
+               "not 16", "WAV! Bad format: Bad fmt size")},
+        {"24-bit WAV", [](const TempGame& g) { WriteFile(g.Path("gamedata/sound/s.wav"), Wav(300, 1, 2, 24)); },
+         sound("a PCM WAV file with 2 channels of 24-bit samples at 22050 Hz: its samples have 24 bits, not 8 or 16",
+               "WAV! Bad file format")},
+        {"floating-point WAV", [](const TempGame& g) { WriteFile(g.Path("gamedata/sound/s.wav"), Wav(400, 3, 1, 32, 18)); },
+         sound("a floating-point WAV file with 1 channel of 32-bit samples at 22050 Hz: its \"fmt \" chunk is 18 bytes "
+               "long, not 16 and its samples are floating-point numbers", "WAV! Bad format: Bad fmt size")},
+        {"ADPCM WAV", [](const TempGame& g) { WriteFile(g.Path("gamedata/sound/s.wav"), Wav(100, 2, 1, 4, 20)); },
+         sound("a Microsoft ADPCM WAV file with 1 channel at 22050 Hz: its \"fmt \" chunk is 20 bytes long, not 16 and "
+               "its samples are not PCM", "WAV! Bad format: Bad fmt size")},
+        {"six-channel WAV", [](const TempGame& g) { WriteFile(g.Path("gamedata/sound/s.wav"), Wav(120, 0xFFFE, 6, 16, 40, 44100)); },
+         sound("a WAVE_FORMAT_EXTENSIBLE PCM WAV file with 6 channels of 16-bit samples at 44100 Hz: its \"fmt \" "
+               "chunk is 40 bytes long, not 16", "WAV! Bad format: Bad fmt size")},
+        {"WAV cut short",
+         [](const TempGame& g) {
+             std::string w = Wav(100);
+             WriteFile(g.Path("gamedata/sound/s.wav"), w.substr(0, w.size() - 50));
+         },
+         sound("a PCM WAV file with 1 channel of 8-bit samples at 22050 Hz: its \"data\" chunk claims 100 bytes but "
+               "the file holds 50 after it (the file is cut short)",
+               "WAV! Unexpected EOF reading samples from WAV file: Input/output error")},
+        // Better words for what it found before.
+        {"condition written with =", [&](const TempGame& g) { g.Replace(ramp, "0:0:610:10:700:100", "204=1:610:10:700:100"); },
+         R + "13: error: condition '204=1' is written with '=': a condition is two fields, the variables and then the "
+             "values, written '204:1:' (the record has 13 fields; a place record has 14)"},
+        {"assignment written with =", [&](const TempGame& g) { g.Replace(ramp, "return_place::0:0:Back", "return_place::503=1:Back"); },
+         R + "13: error: assignment '503=1' is written with '=': an assignment is two fields, the variables and then "
+             "the values, written '503:1:' (the record has 13 fields; a place record has 14)"},
+        {"colon in say text", [&](const TempGame& g) { g.Replace(ramp, "Hi|There", "Time: 12:00"); },
+         R + "12: error: the 'say' text holds ':', which ends a field (the record has 16 fields; a place record has "
+             "14): write '@.' where a colon is to be shown"},
+        {"colon in a label", [&](const TempGame& g) { g.Replace(ramp, ":Read:1::", ":Read: now:1::"); },
+         R + "7: error: the label holds ':', which ends a field (the record has 15 fields; a place record has 14): a "
+             "label cannot show a colon"},
+        {"byte-order mark", [&](const TempGame& g) { WriteFile(g.Path(ramp), "\xEF\xBB\xBF# ramp\n" + Read(g.Path(ramp))); },
+         R + "1: error: the file starts with a UTF-8 byte-order mark (the bytes EF BB BF), which the engine reads as "
+             "three characters of the first line: the line is not the comment, resource line or record it looks "
+             "like; save the file as UTF-8 without BOM"},
+        {"blank after a resource name", [&](const TempGame& g) { g.Replace(ramp, ":PIC_ROOM\n", ":PIC_ROOM \n"); },
+         R + "1: error: resource name 'PIC_ROOM ' has a blank after it, which belongs to the name: verbs that name "
+             "'PIC_ROOM' do not find it"},
+        {"its use", [&](const TempGame& g) { g.Replace(ramp, ":PIC_ROOM\n", ":PIC_ROOM \n"); },
+         R + "5: error: picture 'PIC_ROOM' is not declared in this script (line 1 declares it with a blank around "
+             "the name)"},
+        {"tab after a resource name", [&](const TempGame& g) { g.Replace(ramp, ":PIC_ROOM\n", ":PIC_ROOM\t\n"); },
+         R + "1: error: resource name 'PIC_ROOM\\t' has a blank after it, which belongs to the name: verbs that name "
+             "'PIC_ROOM' do not find it"},
+        {"names that collide after 19 characters",
+         [&](const TempGame& g) {
+             g.Replace(ramp, "$gamedata/sound/s.wav:SND\n",
+                       "$gamedata/sound/s.wav:SND\n$gamedata/sound/s.wav:SND_A_VERY_LONG_NAME1\n"
+                       "$gamedata/sound/s.wav:SND_A_VERY_LONG_NAME2\n");
+         },
+         R + "4: error: resource names 'SND_A_VERY_LONG_NAME2' and 'SND_A_VERY_LONG_NAME1' (line 3) collide: the "
+             "engine keeps the first 19 characters of a name, so both are 'SND_A_VERY_LONG_NAM' and this one "
+             "replaces the other"},
+    };
+    for (const Exact& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempGame g;
+        c.breakIt(g);
+        Result r = g.Lint();
+        EXPECT_NE(("\n" + r.out).find("\n" + c.line + "\n"), std::string::npos) << "wanted:\n" << c.line << "\ngot:\n" << r.out;
+        const bool error = c.line.find(": error: ") < c.line.find(": warning: ");
+        EXPECT_EQ(r.status, error ? 1 : 0) << r.out;
     }
 }
 
@@ -514,7 +719,7 @@ TEST(Lint, UsageAndHelp)
     // Every subcommand is listed, and every option of the engine.
     r = Shell(kit + " --help");
     EXPECT_EQ(r.status, 0);
-    for (const char* command : {"font", "pack", "list", "unpack", "aaf", "lint"})
+    for (const char* command : {"new", "font", "pack", "list", "unpack", "aaf", "lint", "map", "graph", "save", "cover"})
         EXPECT_NE(r.out.find(std::string("\n  ") + command + " "), std::string::npos) << command << "\n" << r.out;
     r = Shell(TARVEL_BINARY_DIR "/tarvel --help");
     EXPECT_EQ(r.status, 0);

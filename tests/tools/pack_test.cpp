@@ -93,6 +93,41 @@ TEST_F(KitPack, RepackingIntoTheRootSkipsItsOwnOutput)
     EXPECT_EQ(listing.find("gamedata.idx"), std::string::npos) << listing;
 }
 
+TEST_F(KitPack, LeavesOutWhatTheEngineWritesAndMakesItsOutput)
+{
+    // What a game directory holds after it was played, an earlier pack and drafts.
+    for (const char* f : {"tarvel.log", "slot1.sav", "slot1.nb", "slot1.smb", "notebook.tmp", "sysmail.tmp",
+                          "mailbody.tmp", "tgtemp.tmp", ".tarvel-save-ab12cd", "shot1.bmp", "gamedata/old/cut.bmp",
+                          "drafts/room.xcf", "gamedata/notes.xcf"})
+        WriteFile(fs::path("root") / f, "run-time\n");
+    WriteFile("root/thetarvel.rc", "DisplayDriver = sdl\n");
+    ASSERT_EQ(Shell(kit + " pack -o root root"), 0) << ReadFile("kit.err");  // an earlier pack in the root
+    std::string listing, err;
+    ASSERT_EQ(Shell(kit + " pack -o new/dir --exclude 'drafts/*' --exclude '*.xcf' root", nullptr, &err), 0) << err;
+    ASSERT_EQ(Shell(kit + " list new/dir/gamedata.idx", &listing), 0);
+    std::string names;
+    for (size_t at = 0; (at = listing.find('\t', at)) != std::string::npos; at = listing.find('\n', at)) {
+        const size_t end = listing.find('\t', at + 1);
+        names += listing.substr(at + 1, end - at - 1) + " ";
+    }
+    EXPECT_EQ(names, "empty.txt gamedata/items.dat gamedata/scenes/a.plc gamedata/scenes/b.plc sounds/x.wav ");
+    // Each file left out is named with the reason.
+    for (const char* line : {"left out tarvel.log (the engine's log)", "left out slot1.sav (a saved game)",
+                             "left out slot1.nb (a saved game)", "left out slot1.smb (a saved game)",
+                             "left out notebook.tmp (the notebook or mail of a running game)",
+                             "left out sysmail.tmp (the notebook or mail of a running game)",
+                             "left out mailbody.tmp (a temporary file)", "left out .tarvel-save-ab12cd (a temporary file)",
+                             "left out shot1.bmp (a screenshot (the engine reads JPEG pictures only))",
+                             "left out gamedata/old/cut.bmp (a screenshot", "left out gamedata.idx (the output of an earlier pack)",
+                             "left out gamedata.pak (the output of an earlier pack)",
+                             "left out drafts/room.xcf (--exclude drafts/*)", "left out gamedata/notes.xcf (--exclude *.xcf)",
+                             "copied thetarvel.rc next to the index"})
+        EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+    // The settings are read as a plain file: beside the index, not in a package.
+    EXPECT_EQ(ReadFile("new/dir/thetarvel.rc"), "DisplayDriver = sdl\n");
+    EXPECT_EQ(listing.find("thetarvel.rc"), std::string::npos);
+}
+
 TEST_F(KitPack, RefusalsAndUsage)
 {
     WriteFile("root/" + std::string(60, 'n'), "x");

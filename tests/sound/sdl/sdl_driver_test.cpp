@@ -29,14 +29,33 @@ long FileSize(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
 }
 
-TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
-{
+// SDL's disk audio driver writing into a scratch file while it lives; the
+// dummy driver again afterwards.
+struct DiskAudio {
     ScratchDir dir;
     SoundLog log;
     const std::string out = dir.path + "/out.raw";
-    dir.files.push_back(out);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    DiskAudio()
+    {
+        dir.files.push_back(out);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+    }
+    ~DiskAudio()
+    {
+        unsetenv("SDL_DISKAUDIOFILE");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    DiskAudio(const DiskAudio&) = delete;
+    DiskAudio& operator=(const DiskAudio&) = delete;
+};
+
+TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
+{
+    DiskAudio disk;
+    ScratchDir& dir = disk.dir;
+    SoundLog& log = disk.log;
+    const std::string& out = disk.out;
 
     // U8 stereo 22050: mixed onto silence it comes out byte for byte.
     std::string samples;
@@ -90,8 +109,55 @@ TEST(SoundSdl, DiskDriverRecordsTheMixedSound)
 
     const std::string recorded = ReadFile(out);
     EXPECT_NE(recorded.find(samples), std::string::npos) << "recorded " << recorded.size() << " bytes";
-    unsetenv("SDL_DISKAUDIOFILE");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// The volumes reach what the device plays: an effect at "volume" 50 and a
+// spoken line at "speechvolume" 25, one after the other, come out of the
+// disk driver at half and a quarter of their offset from silence, and
+// nothing at the level they were recorded at.
+TEST(SoundSdl, DiskDriverPlaysEffectsAndVoicesAtTheirVolumes)
+{
+    DiskAudio disk;
+    ScratchDir& dir = disk.dir;
+    const std::string& out = disk.out;
+    const std::string loud(8192, char(0xc0));  // 64 above silence
+    const std::string effectPath = dir.Write("effect.wav", MakeWav({}, loud));
+    const std::string voicePath = dir.Write("voice.wav", MakeWav({}, loud));
+    SoundSetVolume(50, 25);
+    sound_mDrivers = kDrivers;
+    ASSERT_EQ(SoundInit(22050, 2, 8, "sdl", "/dev/dsp"), 1) << disk.log.Text();
+    WAVFILE* effect = LoadWave(effectPath.c_str());
+    WAVFILE* voice = LoadWave(voicePath.c_str());
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(voice, nullptr);
+    voice->voice = 1;
+    for (WAVFILE* w : {effect, voice}) {
+        ASSERT_NE(AddSound(w, 0), 0);
+        for (int i = 0; i < 250 && SoundStatus(w); i++)
+            clock_SleepMs(20);
+        EXPECT_EQ(SoundStatus(w), 0);
+    }
+    const long want = 2 * long(loud.size()) + 4 * 2048;
+    for (int i = 0; i < 100 && FileSize(out) < want; i++)
+        clock_SleepMs(20);
+    CloseWave(effect);
+    CloseWave(voice);
+    SoundExit();
+    SoundSetVolume(100, 100);
+
+    const std::string recorded = ReadFile(out);
+    long half = 0, quarter = 0, full = 0, other = 0;
+    for (char c : recorded) {
+        const uint8_t b = uint8_t(c);
+        half += b == 0xa0;
+        quarter += b == 0x90;
+        full += b == 0xc0;
+        other += b != 0xa0 && b != 0x90 && b != 0x80;
+    }
+    EXPECT_EQ(half, long(loud.size())) << "the effect at volume 50";
+    EXPECT_EQ(quarter, long(loud.size())) << "the spoken line at speech volume 25";
+    EXPECT_EQ(full, 0);
+    EXPECT_EQ(other, 0) << "bytes that are neither silence nor the scaled sounds";
 }
 
 // The loader's conversion through SDL's converter, as the driver installs it.
