@@ -64,6 +64,14 @@ std::string con_OnOff(const std::vector<std::string>& w, int* flag, const char* 
     return std::string(what) + " " + w[1];
 }
 
+// A change of place waits for the place loop: say so when it is not there.
+std::string con_Later()
+{
+    if (input_Covered())
+        return " (once the screen over the place closes)";
+    return trace_Firing() ? " (once the running action ends)" : "";
+}
+
 } // namespace
 
 std::string console_Run(const char* rawLine)
@@ -126,13 +134,13 @@ std::string console_Run(const char* rawLine)
         if (!debug_GamePlace(w[1].c_str(), &path, &err))
             return "error: " + err;
         debug_RequestPlace(path.c_str());
-        return "goto " + path + (input_Covered() ? " (once the screen over the place closes)" : "");
+        return "goto " + path + con_Later();
     }
     if (cmd == "reload") {
         if (w.size() != 1)
             return "error: reload takes nothing";
         debug_RequestReload();
-        return std::string("reload ") + CurrentPlace + (input_Covered() ? " (once the screen over the place closes)" : "");
+        return std::string("reload ") + CurrentPlace + con_Later();
     }
     if (cmd == "give" || cmd == "take") {
         if (w.size() != 2)

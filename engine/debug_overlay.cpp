@@ -115,32 +115,48 @@ void overlay_Draw(GfxPage* page)
     const int rows = whole.empty() ? 1 : 2;
     ov_Fill(page, vx, vy, vx + width + 8, vy + rows * lineH + 4, ov_Panel());
 
+    // Items first, then the records whose condition fails, then those whose
+    // condition holds: where outlines meet, the one that can fire shows.
+    auto** items = static_cast<Item**>(GetResourceOfType("items", RES_ITEMS));
+    for (int i = 0; items && i < ITEM_MAX && items[i]; ++i) {
+        const Item& it = *items[i];
+        if (FlowData[uint16_t(it.heldVar)] == 0)  // carried items are not in the place
+            ov_Frame(page, it.x1, it.y1, it.x2 - 1, it.y2 - 1, ov_Item());
+    }
+    // Records over the whole place (entry actions, timers, keys) would frame
+    // the screen and pile their numbers in its corner: the corner lists them.
+    auto spot = [&](const Descriptor& d) { return !(d.x1 <= 0 && d.y1 <= 0 && d.x2 >= areaW - 1 && d.y2 >= areaH - 1); };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < sEntries && i < SCRIPT_MAX_RECORDS; ++i) {
+            const Descriptor& d = sEntry[i];
+            const bool holds = CheckVars(d.condVar, d.condValue) != 0;
+            if (spot(d) && holds == (pass == 1))
+                ov_Frame(page, d.x1, d.y1, d.x2, d.y2, holds ? ov_Holds() : ov_Fails());
+        }
+    }
+    // Each label: the line, the button when it is not the left one, and why
+    // the condition fails. Records that share a corner stack their labels.
     for (int i = 0; i < sEntries && i < SCRIPT_MAX_RECORDS; ++i) {
         const Descriptor& d = sEntry[i];
-        const bool holds = CheckVars(d.condVar, d.condValue) != 0;
-        // Records over the whole place (entry actions, timers, keys) would
-        // frame the screen and pile their numbers in its corner: the corner
-        // lists them instead.
-        if (d.x1 <= 0 && d.y1 <= 0 && d.x2 >= areaW - 1 && d.y2 >= areaH - 1)
+        if (!spot(d))
             continue;
-        const int colour = holds ? ov_Holds() : ov_Fails();
-        ov_Frame(page, d.x1, d.y1, d.x2, d.y2, colour);
-        // The line, the button when it is not the left one, and why the
-        // condition fails.
+        int below = 0;
+        for (int k = 0; k < i; ++k)
+            below += spot(sEntry[k]) && sEntry[k].x1 == d.x1 && sEntry[k].y1 == d.y1;
+        const bool holds = CheckVars(d.condVar, d.condValue) != 0;
         std::string label = "L" + std::to_string(sLine[i]);
-        label += d.button == 4 ? "" : d.button == 1 ? " right" : d.button == 2 ? " middle" : d.button == 0 ? " no button" : " button " + std::to_string(d.button);
+        label += d.button == 4   ? ""
+                 : d.button == 1 ? " right"
+                 : d.button == 2 ? " middle"
+                 : d.button == 0 ? " no button"
+                                 : " button " + std::to_string(d.button);
         label += holds ? "" : ov_Why(d);
-        ov_Text(page, d.x1 + 3, d.y1 + 3, label.c_str(), colour);
+        ov_Text(page, d.x1 + 3, d.y1 + 3 + below * lineH, label.c_str(), holds ? ov_Holds() : ov_Fails());
     }
-
-    if (auto** items = static_cast<Item**>(GetResourceOfType("items", RES_ITEMS))) {
-        for (int i = 0; i < ITEM_MAX && items[i]; ++i) {
-            const Item& it = *items[i];
-            if (FlowData[uint16_t(it.heldVar)] != 0)
-                continue;  // carried: not in the place
-            ov_Frame(page, it.x1, it.y1, it.x2 - 1, it.y2 - 1, ov_Item());
+    for (int i = 0; items && i < ITEM_MAX && items[i]; ++i) {
+        const Item& it = *items[i];
+        if (FlowData[uint16_t(it.heldVar)] == 0)
             ov_Text(page, it.x1 + 3, it.y2 - 1 - lineH, it.name, ov_Item());
-        }
     }
 
     ov_Text(page, vx + 4, vy + 3, head, 65535);

@@ -37,6 +37,8 @@ static void trace_Line(const char* text)
     std::fflush(stderr);
 }
 
+int trace_Firing() { return trace_mDepth; }
+
 void trace_SetCoverage(const char* path) { trace_mCoverFile = path ? path : ""; }
 int trace_Covering() { return trace_mCoverFile.empty() ? 0 : 1; }
 

@@ -30,6 +30,10 @@ void trace_Begin(const char* script, int line, const char* action, const char* a
 // for none). note: more to say (a choice made), or null.
 void trace_End(int result, const uint16_t* setVar, const int32_t* setValue, const char* note);
 
+// Firings under way: nonzero while an action runs (a spoken line, a text
+// screen, a dialogue), which a change of place asked for from outside waits for.
+int trace_Firing();
+
 // The clean shutdown: firings still under way are written as cut short,
 // and the coverage file is written (through a temporary file, never
 // through a link). 0 after a message when it could not be written, else 1.
