@@ -294,3 +294,12 @@ void console_Start(int fd)
         evt_mSource = &con_mSource;
     }
 }
+
+void console_Stop()
+{
+    if (evt_mSource == &con_mSource)
+        evt_mSource = con_mInner;
+    con_mInner = nullptr;
+    con_mFd = -1;
+    con_mLen = 0;
+}

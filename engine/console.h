@@ -34,5 +34,7 @@ constexpr int CONSOLE_SLICE_MS = 50;
 // source (lines and the overlay key) in front of the active one. After the
 // event source is set up.
 void console_Start(int fd);
+// Takes the console's event source away again and stops reading (tests).
+void console_Stop();
 // Runs one command line; returns its answer (one line, no line end).
 std::string console_Run(const char* line);
