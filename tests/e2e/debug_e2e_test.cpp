@@ -61,6 +61,9 @@ protected:
 // the place is entered, whose record on 720 fires at once.
 TEST_F(DebugGame, PlaceAndSetStartAnywhere)
 {
+    // A new game starts without the notes and mail of the last one.
+    WriteFile(game + "/notebook.tmp", "old notes\n");
+    WriteFile(game + "/sysmail.tmp", "old mail\n");
     e2e::Run r = e2e::RunReplay(game,
                                 "wait 10\n"
                                 "expect place gamedata/wide.plc\n"
@@ -68,9 +71,15 @@ TEST_F(DebugGame, PlaceAndSetStartAnywhere)
                                 "expect var 721 1\n"
                                 "expect var 501 5\n"
                                 "expect var 5 -7\n"
-                                "expect var 0xfff0 0\n",
+                                "expect var 0xfff0 0\n"
+                                // The place looks at a variable set at once, not at the next tick.
+                                "set var 720 1\n"
+                                "wait 10\n"
+                                "expect var 721 2\n",
                                 "--place ./gamedata/wide.plc --set 0x2d0=1 --set 501=5 --set 5=-7");
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(game + "/notebook.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(game + "/sysmail.tmp"));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.find("INT! "), std::string::npos) << r.out;
     EXPECT_NE(r.log.find("GFL! Init: a new game in gamedata/wide.plc (--place)."), std::string::npos) << r.log;

@@ -240,6 +240,34 @@ TEST_F(Console, EveryCommandAnswersOneLine)
     EXPECT_STREQ(CurrentPlace, "gamedata/room.plc");
 }
 
+// What changes the game nudges the wait to an end, so that the place looks
+// at once; what only reads does not.
+TEST_F(Console, ChangesEndTheWait)
+{
+    g_source = &source;
+    source.onWait = [] {
+        if (g_source->waits.size() == 20)
+            g_source->Push(EVT_MOTION_ABS, 1, 1);
+    };
+    const struct {
+        const char* line;
+        bool nudges;
+    } cases[] = {
+        {"set 7 1", true}, {"give Keycard", true}, {"take Keycard", true}, {"goto gamedata/hall.plc", true},
+        {"reload", true},  {"get 7", false},       {"vars 1-9", false},    {"place", false},
+        {"set 7 x", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        source.waits.clear();
+        console_Run(c.line);
+        EXPECT_EQ(CheckInput(), c.nudges ? 0 : INPUT_MOUSE);
+        EXPECT_EQ(source.waits.size() < 20, c.nudges);
+        debug_TakePlace();
+    }
+    source.onWait = nullptr;
+}
+
 // Standard input through a pipe: lines are read when they are complete,
 // whatever pieces they come in; the end of the input stops the reading and
 // leaves the game's events coming; F12 toggles the overlay and goes no
