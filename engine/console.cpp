@@ -208,6 +208,11 @@ static int con_Read()
 {
     if (con_mFd < 0)
         return 0;
+    // A game started in the background of a terminal would be stopped
+    // (SIGTTIN) by reading it: the terminal is read only while the game is
+    // in the foreground.
+    if (isatty(con_mFd) && tcgetpgrp(con_mFd) != getpgrp())
+        return 0;
     pollfd p{con_mFd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
         return 0;

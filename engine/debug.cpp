@@ -46,8 +46,11 @@ int debug_TakePlace()
         std::memcpy(PreviousPlace, CurrentPlace, sizeof PreviousPlace);
         std::memcpy(CurrentPlace, debug_mTarget, sizeof CurrentPlace);
     }
-    // Nothing more for a reload: leaving the place frees its resources, and
-    // the place loop parses CurrentPlace again with its pictures.
+    // A reload reads the game's files afresh: a packed game's index too.
+    // Leaving the place frees its resources, and the place loop parses
+    // CurrentPlace again with its pictures.
+    if (r == DEBUG_RELOAD)
+        PackFileFlushCache();
     return r != DEBUG_NONE;
 }
 

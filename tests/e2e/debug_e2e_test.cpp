@@ -316,7 +316,12 @@ TEST_F(DebugGame, ConsoleOnAPipe)
     EXPECT_EQ(c.Ask("overlay on"), "overlay on");
     EXPECT_EQ(c.Ask("goto gamedata/hall.plc"), "goto gamedata/hall.plc");
     EXPECT_TRUE(c.AskUntil("place", "place gamedata/hall.plc (previous gamedata/wide.plc)"));
+    // Edit, reload, look: the script is read again.
+    std::string hall = e2e::ReadText(game + "/gamedata/hall.plc");
+    WriteFile(game + "/gamedata/hall.plc", hall + "0:0:0:0:0:0:0:::740:9::0::\n");
+    EXPECT_EQ(c.Ask("get 740"), "var 740 = 0");
     EXPECT_EQ(c.Ask("reload"), "reload gamedata/hall.plc");
+    EXPECT_TRUE(c.AskUntil("get 740", "var 740 = 9"));
     EXPECT_EQ(c.Ask("frobnicate"), "error: unknown command 'frobnicate' (help lists the commands)");
     EXPECT_EQ(c.Ask("set 1"), "error: set N V");
     // A command in two pieces.
