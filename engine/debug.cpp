@@ -80,6 +80,12 @@ void debug_Poke()
     debug_mPoke = POKE_ASKED;
 }
 
+void debug_Reset()
+{
+    debug_mRequest = DEBUG_NONE;
+    debug_mPoke = POKE_NONE;
+}
+
 // --- Reading numbers and paths ----------------------------------------------
 
 static int debug_Number(const char* text, int base, long lo, long hi, long* out)

@@ -38,6 +38,8 @@ int debug_TakePlace();
 // Ends the input wait the game is in at its next idle pass (after a
 // variable was set from outside, so that the place looks at it at once).
 void debug_Poke();
+// Forgets a waiting change of place and nudge (tests).
+void debug_Reset();
 
 // A flow variable's number: 0..65535, decimal or 0x-hex. 1, or 0 with err.
 int debug_ParseVar(const char* text, int* out, std::string* err);

@@ -136,6 +136,7 @@ TEST(DebugPlace, GotoGoesAsSwitchPlaceReloadStays)
     EXPECT_STREQ(CurrentPlace, "b.plc");
     EXPECT_STREQ(PreviousPlace, "a.plc");
     CurrentPlace[0] = PreviousPlace[0] = '\0';
+    debug_Reset();  // the requests nudged a wait that never came
 }
 
 class DebugWait : public core_test::Screen {};
@@ -180,7 +181,7 @@ protected:
     void TearDown() override
     {
         console_Stop();
-        debug_TakePlace();
+        debug_Reset();
         debug_mOverlay = 0;
         trace_mOn = 0;
         ItemFree();
