@@ -101,6 +101,14 @@ static int game_Fatal(const char* message)
     return 0;
 }
 
+static bool game_HaveSoundDriver(const char* name)
+{
+    for (const SoundDriver* const* d = sound_mDrivers; d && *d; ++d)
+        if (std::strcmp((*d)->name, name) == 0)
+            return true;
+    return false;
+}
+
 int InitGame()
 {
     StartUpReasons reasons;
@@ -175,10 +183,13 @@ int InitGame()
             GLogging(LOG_MSG, "GFL! Sound engine initialized.\n");
         } else {
             game_mSoundRunning = 0;
-            SoundFX = 0;
-            Speech &= ~2;
-            GLogging(LOG_ERR, "GFL! Sound init error. ( %s, %s ) Disabled. Check thetarvel.rc\n", SndDriver,
-                     SndDevice);
+            config_MarkSoundMissing();
+            // One line for the player, in the log and on the terminal; the
+            // driver's reason is in the log above it.
+            if (game_HaveSoundDriver(SndDriver))
+                GLogging(LOG_ERR | LOG_STDOUT, "GFL! No audio device found; the game goes on silent.\n");
+            else
+                GLogging(LOG_ERR | LOG_STDOUT, "GFL! No sound driver '%s'; the game goes on silent.\n", SndDriver);
         }
     }
 

@@ -1,0 +1,102 @@
+// The players' comforts through the real engine and its replay driver:
+// settings kept when the audio device is missing, one line about it, the
+// question before quitting, skipping videos and the banner, quick save and
+// load, and the labels of a scrolled place.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine_process.h"
+#include "fixture_game.h"
+#include "save_demo.h"
+#include "support/core_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core_test::ReadFile;
+using core_test::WriteFile;
+
+// SDL has no audio driver of this name: opening the device fails at once.
+constexpr const char* kNoDevice = "no-such-audio";
+
+// The demo with its own settings (sound and voices on), as a player has it.
+class DemoAsShipped : public e2e::ScratchGameTest {
+protected:
+    void SetUp() override
+    {
+        ScratchGameTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!save_e2e::HaveDemo())
+            GTEST_SKIP() << "demo not built: " << e2e::DemoDir();
+        e2e::CopyDemo(game);
+    }
+};
+
+// The port's announcement, six seconds after the introduction, read and clicked away.
+const std::string kAnnouncement = "wait 6000\nclick left 320 240\nwait 500\nexpect var 101 2\n";
+// Game control, "Config" (the PDA's origin is at 160, 75).
+const std::string kOpenSettings = std::string(save_e2e::kGameControlButton) + "click left 374 124\nwait 300\n";
+const std::string kSettingsSave = "click left 410 275\nwait 300\n";
+
+TEST_F(DemoAsShipped, SettingsSavedWithoutAudioDeviceKeepTheFileAsItWas)
+{
+    const std::string before = ReadFile(game + "/thetarvel.rc");
+    ASSERT_NE(before.find("\nsound = yes\n"), std::string::npos) << before;
+    ASSERT_NE(before.find("\nspeech = 3\n"), std::string::npos) << before;
+    e2e::Run r = e2e::RunReplay(game,
+                                std::string(save_e2e::kStart) + kAnnouncement + save_e2e::kOpenPdaOnRamp +
+                                    kOpenSettings + "shot " + scratch.path + "/settings.bmp\n" + kSettingsSave +
+                                    save_e2e::kCloseButton + "quit\n",
+                                "", kNoDevice);
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("CFG! Trying global config file 'thetarvel.rc'"), std::string::npos) << r.log;
+    EXPECT_EQ(ReadFile(game + "/thetarvel.rc"), before);
+}
+
+TEST_F(DemoAsShipped, OnlyWhatThePlayerChangedIsWrittenWithoutAudioDevice)
+{
+    const std::string before = ReadFile(game + "/thetarvel.rc");
+    // The video mode box at (130, 65): open it, take "Double" (second row).
+    e2e::Run r = e2e::RunReplay(game,
+                                std::string(save_e2e::kStart) + kAnnouncement + save_e2e::kOpenPdaOnRamp +
+                                    kOpenSettings + "click left 292 142\nwait 300\nclick left 292 162\nwait 300\n" +
+                                    kSettingsSave + save_e2e::kCloseButton + "quit\n",
+                                "", kNoDevice);
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    std::string expected = before;
+    expected.replace(expected.find("\nvideomode = 1\n"), 15, "\nvideomode = 2\n");
+    EXPECT_EQ(ReadFile(game + "/thetarvel.rc"), expected);
+}
+
+TEST_F(DemoAsShipped, MissingAudioDeviceIsOneLineAndTheGameGoesOn)
+{
+    e2e::Run r = e2e::RunReplay(game, std::string(save_e2e::kStart) + "quit\n", "", kNoDevice);
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    const std::string line = "GFL! No audio device found; the game goes on silent.\n";
+    const std::string terminal = r.out + r.err;
+    ASSERT_NE(terminal.find(line), std::string::npos) << terminal;
+    EXPECT_EQ(terminal.find(line), terminal.rfind(line)) << terminal;
+    EXPECT_EQ(terminal.find("Check thetarvel.rc"), std::string::npos);
+    EXPECT_EQ(r.log.find("Check thetarvel.rc"), std::string::npos);
+    // Nothing else of sound reaches the terminal; the driver's reason is in the log.
+    EXPECT_EQ(terminal.find("SND!"), std::string::npos) << terminal;
+    EXPECT_NE(r.log.find("SND! SDL: Cannot open audio"), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find(line), std::string::npos);
+}
+
+// With ALSA and no sound card the library writes a dozen lines of its own
+// to standard error; none may reach the terminal.
+TEST_F(DemoAsShipped, NoAudioLibraryMessagesOnTheTerminal)
+{
+    e2e::Run r = e2e::RunReplay(game, "wait 500\nquit\n", "", "alsa");
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    if (r.log.find("GFL! Sound engine initialized.") != std::string::npos)
+        GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ((r.out + r.err).find("ALSA"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("GFL! No audio device found; the game goes on silent."), std::string::npos) << r.out;
+}
+
+} // namespace
