@@ -318,11 +318,34 @@ void GameQuit()
 
 // --- Hover labels -----------------------------------------------------------
 
+// Where a label goes: centred on its hot spot, moved in (never cut) to lie
+// inside the visible window, which in a scrolled place is not the page's
+// top left. A label wider than the window starts at its left edge.
+void game_LabelPosition(const Descriptor& d, int* x, int* y)
+{
+    const int w = GetStringWidth(d.label, -1), h = GetFontHeight();
+    int vx = 0, vy = 0;
+    gfx_GetVirtualOffset(&vx, &vy);
+    auto inside = [](int v, int lo, int hi) { return v > hi ? (hi < lo ? lo : hi) : v < lo ? lo : v; };
+    // A few pixels off the edge, so that the outline is not cut and the
+    // label does not read as running on past it.
+    constexpr int m = GAME_LABEL_MARGIN;
+    *x = inside((d.x1 + d.x2 - w) >> 1, vx + m, vx + gfx_GetRealXSize() - w - m);
+    *y = inside((d.y1 + d.y2) >> 1, vy + m, vy + gfx_GetRealYSize() - h - m);
+}
+
+static void game_DrawLabelAt(const Descriptor& d, int x, int y) { WriteTextPage(x, y, d.label, gfx_mVPage); }
+
 static void game_DrawLabel(const Descriptor& d)
 {
-    int w = GetStringWidth(d.label, -1);
-    WriteTextPage((d.x1 + d.x2 - w) >> 1, (d.y1 + d.y2) >> 1, d.label, gfx_mVPage);
+    int x, y;
+    game_LabelPosition(d, &x, &y);
+    game_DrawLabelAt(d, x, y);
 }
+
+// The shown label's place, taken when it popped up: drawn again there (over
+// animation frames) even when the view has moved since.
+static int game_mLabelX = 0, game_mLabelY = 0;
 
 static void game_RemoveLabel()
 {
@@ -359,12 +382,13 @@ static void game_UpdateLabels(int redraw, bool covered)
                 game_RemoveLabel();
             if (sbuffer)
                 gfx_SaveImg(sbuffer, 0, 0);
-            game_DrawLabel(d);
+            game_LabelPosition(d, &game_mLabelX, &game_mLabelY);
+            game_DrawLabelAt(d, game_mLabelX, game_mLabelY);
             PoppedEntry = &d;
             d.popped = 1;
             game_mLabelsChanged = 1;
         } else if (d.popped && redraw) {
-            game_DrawLabel(d);
+            game_DrawLabelAt(d, game_mLabelX, game_mLabelY);
         }
         return;
     }

@@ -33,6 +33,11 @@ void game_RegisterIdle();
 // lists in the resource registry (the sound's is set when sound starts).
 void game_RegisterFreeFunctions();
 void KillDescriptor();
+// Pixels between a hover label and the edge of the visible window.
+constexpr int GAME_LABEL_MARGIN = 4;
+// The page position of a descriptor's hover label: centred on its hot spot
+// and moved inside the visible window.
+void game_LabelPosition(const Descriptor& d, int* x, int* y);
 // Start-up, in the game directory: completes the writes (saves, loads) a
 // crash interrupted and removes the temporary files crashed writes left.
 // The numbers of each go to the pointers (either may be null).
