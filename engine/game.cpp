@@ -17,6 +17,7 @@
 #include "data/input.h"
 #include "data/notestore.h"
 #include "engine/action.h"
+#include "engine/banner.h"
 #include "engine/flow.h"
 #include "engine/itemlist.h"
 #include "engine/pointer.h"
@@ -213,6 +214,9 @@ int InitGame()
     std::signal(SIGSEGV, CleanUp);
     gui_mQuitHandler = GameQuit;
     GLogging(LOG_MSG, "GFL! Init: signal catching initialized.\n");
+    // The banner's wait, before game time starts so that it counts none:
+    // in the window, where a click or a key can end it.
+    game_BannerWait();
 
     InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME);
     GLogging(LOG_MSG, "GFL! Init: Gametime initialized.\n");

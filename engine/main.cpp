@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/log.h"
+#include "engine/banner.h"
 #include "engine/game.h"
 #include "engine/replay.h"
 #include "gui/display.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv)
     std::printf("CPY! Copyright (c) the tarvel developers. All rights reserved.\n");
     std::printf("CPY! Game data belongs to its authors; see the game's licence.\n");
     std::fflush(stdout);
-    clock_SleepMs(3000);
+    // Waited in the window once it is open (a click or a key ends it).
+    game_mBannerMs = 3000;
 
     if (InitGame())
         return game_Shutdown(PlayGame());

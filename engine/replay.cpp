@@ -265,6 +265,7 @@ static int rp_mActive = 0;
 static int rp_mFailures = 0;
 static uint64_t rp_mWaitUntil = 0;
 static int rp_mEnded = 0;
+static int rp_mBanner = 0;  // holding before a wait line: the banner is up
 static std::deque<InputEvent> rp_mPending;
 static std::string rp_mBaseDir;
 static std::string rp_mLog;
@@ -410,6 +411,8 @@ static int rp_Poll(InputEvent* ev)
         uint64_t now = clock_Millis();
         if (now < rp_mWaitUntil)
             return 0;
+        if (rp_mBanner && (rp_mPos >= rp_mCmds.size() || rp_mCmds[rp_mPos].type == RP_WAIT))
+            return 0;
         if (rp_mPos >= rp_mCmds.size()) {
             if (!rp_mEnded) {
                 rp_mEnded = 1;
@@ -513,6 +516,7 @@ void replay_Start()
 static FILE* rec_mFile = nullptr;
 static EventSource* rec_mInner = nullptr;
 static uint64_t rec_mLast = 0;
+static int rec_mBanner = 0;  // the banner is up: no waits before its input
 static int rec_mX = GFX_SCREEN_W / 2, rec_mY = GFX_SCREEN_H / 2;
 
 static const char* rec_Button(int b) { return b == 2 ? "middle" : b == 1 ? "right" : "left"; }
@@ -555,7 +559,7 @@ static void rec_Write(const InputEvent& ev)
         return;
     }
     uint64_t now = clock_Millis();
-    if (now > rec_mLast)
+    if (now > rec_mLast && !rec_mBanner)
         std::fprintf(rec_mFile, "wait %" PRIu64 "\n", now - rec_mLast);
     rec_mLast = now;
     std::fprintf(rec_mFile, "%s\n", line);
@@ -598,6 +602,14 @@ void record_Start()
     rec_mInner = evt_mSource;
     evt_mSource = &rec_mSource;
     rec_mLast = clock_Millis();
+}
+
+void replay_Banner(int on)
+{
+    rp_mBanner = on;
+    rec_mBanner = on;
+    if (!on)
+        rec_mLast = clock_Millis();
 }
 
 void record_Close()

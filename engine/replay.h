@@ -21,7 +21,9 @@
 //   expect log TEXT      some log line so far contains TEXT
 //   quit                 the clean shutdown
 // Each poll takes at most one event; shot, expect and quit run when a poll
-// reaches them. The end of the file shuts the game down cleanly. Exit
+// reaches them. The lines before the first wait reach the start-up
+// banner's wait (a click or key there skips it); the first wait begins
+// once the banner is over. The end of the file shuts the game down cleanly. Exit
 // status: the engine's own, 3 when an expectation failed (each failure
 // prints "replay: line N: ..." on standard error), 2 for a malformed file.
 #pragma once
@@ -78,6 +80,11 @@ int replay_Active();
 int replay_Status(int engineStatus);
 // Expectations failed so far.
 int replay_Failures();
+// Set while start-up's banner waits: the replay gives only the input that
+// comes before its next wait line (and never ends the game), the recorder
+// writes what the player does without waits, and when the banner ends the
+// recorder's clock starts again.
+void replay_Banner(int on);
 
 // Recorder: opens FILE (0 with a message when it cannot), then wraps the
 // event source once the display is up.

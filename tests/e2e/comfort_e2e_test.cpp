@@ -21,6 +21,9 @@ using core_test::WriteFile;
 // SDL has no audio driver of this name: opening the device fails at once.
 constexpr const char* kNoDevice = "no-such-audio";
 
+// The fixture game: a room (the first place) with a door to a hall.
+class Fixture : public e2e::FixtureGameTest {};
+
 // The demo with its own settings (sound and voices on), as a player has it.
 class DemoAsShipped : public e2e::ScratchGameTest {
 protected:
@@ -97,6 +100,39 @@ TEST_F(DemoAsShipped, NoAudioLibraryMessagesOnTheTerminal)
         GTEST_SKIP() << "this machine has a sound card";
     EXPECT_EQ((r.out + r.err).find("ALSA"), std::string::npos) << r.out << r.err;
     EXPECT_NE(r.out.find("GFL! No audio device found; the game goes on silent."), std::string::npos) << r.out;
+}
+
+// The start-up banner: input before the replay's first wait reaches it. A
+// click or a key ends it and is taken (the click on the door and the "q"
+// the first place counts never arrive there); without input, or with
+// escapeskip off, it runs its time.
+TEST_F(Fixture, BannerIsSkippedByAClickOrAKey)
+{
+    const std::string skipped = "GFL! Start-up banner skipped.";
+    const struct {
+        const char* name;
+        const char* input;
+        const char* setting;
+        bool skips;
+    } cases[] = {
+        {"click", "click left 150 150\n", "yes", true},
+        {"key", "key q\n", "yes", true},
+        {"button held over the door", "press left\nmove 150 150\nwait 500\nrelease left\n", "yes", true},
+        {"no input", "", "yes", false},
+        {"a move only", "move 150 150\n", "yes", false},
+        {"click, switched off", "click left 150 150\n", "no", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::SetSetting(game, "escapeskip", c.setting);
+        e2e::Run r = e2e::RunReplay(game, std::string(c.input) +
+                                              "wait 1000\n"
+                                              "expect place gamedata/misc/licence/licence.plc\n"
+                                              "expect var 610 0\n"
+                                              "quit\n");
+        EXPECT_EQ(r.status, 0) << r.err << r.log;
+        EXPECT_EQ(r.log.find(skipped) != std::string::npos, c.skips) << r.log;
+    }
 }
 
 } // namespace
