@@ -135,4 +135,29 @@ TEST_F(Fixture, BannerIsSkippedByAClickOrAKey)
     }
 }
 
+// Escape during the take-off ends it as a click does, and the press stops
+// there: the licence screen, which counts Escape presses in 198 here, never
+// sees it. With escapeskip off the video plays on.
+TEST_F(DemoAsShipped, EscapeSkipsAVideo)
+{
+    if (!fs::exists(game + "/gamedata/video/takeoff.aaf"))
+        GTEST_SKIP() << "the demo was built without its video";
+    e2e::SetSetting(game, "sound", "no");
+    const std::string licence = game + "/gamedata/misc/licence/licence.plc";
+    std::string text = ReadFile(licence);
+    const size_t at = text.find("\n# The buttons");
+    ASSERT_NE(at, std::string::npos);
+    text.insert(at + 1, "199:0:0:0:1023:767:0:play_anim:gamedata/video/takeoff.aaf:199:1::0::\n"
+                        "65534:27:0:0:1023:767:0:::198,65534:+1,0::0::\n");
+    WriteFile(licence, text);
+    for (const char* setting : {"yes", "no"}) {
+        SCOPED_TRACE(std::string("escapeskip = ") + setting);
+        e2e::SetSetting(game, "escapeskip", setting);
+        const bool skips = std::string(setting) == "yes";
+        e2e::Run r = e2e::RunReplay(game, std::string("wait 1000\nexpect var 199 0\nkey ESCAPE\nwait 400\n") +
+                                              "expect var 199 " + (skips ? "1" : "0") + "\nexpect var 198 0\nquit\n");
+        EXPECT_EQ(r.status, 0) << r.err << r.log;
+    }
+}
+
 } // namespace
