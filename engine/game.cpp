@@ -28,6 +28,7 @@
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "pda/mailbox.h"
+#include "pda/pda.h"
 #include "sound/sound.h"
 #include "text/font.h"
 #include "video/aaf.h"
@@ -47,6 +48,7 @@ static int game_mSoundRunning = 0;
 static int game_mExited = 0;
 static volatile sig_atomic_t game_mQuitSignal = 0;  // SIGINT or SIGTERM, for the log
 static int game_mIdleSlot = -1;                       // the place's pass in the input wait
+static int game_mPlaying = 0;                         // the place loop runs
 
 // --- Start-up and shutdown ----------------------------------------------
 
@@ -114,7 +116,7 @@ int InitGame()
 {
     StartUpReasons reasons;
     InitGLog("tarvel.log");
-    std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", "gamedata/misc/licence/licence.plc");
+    std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", GAME_FIRST_PLACE);
     GLogging(LOG_MSG, "GFL! Init: Currentplace = %s\n", CurrentPlace);
     game_Step();
     if (!LoadConfig())
@@ -213,6 +215,7 @@ int InitGame()
     std::signal(SIGFPE, CleanUp);
     std::signal(SIGSEGV, CleanUp);
     gui_mQuitHandler = GameQuit;
+    gui_mCloseAsk = game_AskClose;
     GLogging(LOG_MSG, "GFL! Init: signal catching initialized.\n");
     // The banner's wait, before game time starts so that it counts none:
     // in the window, where a click or a key can end it.
@@ -257,6 +260,7 @@ void ExitGame()
         VideoExit();
     ItemFree();
     FreeFonts();
+    gui_mCloseAsk = nullptr;
     input_RemoveIdle(game_mIdleSlot);
     game_mIdleSlot = -1;
     CloseInput();
@@ -306,6 +310,27 @@ int game_Shutdown(int status)
     status = replay_Status(status);
     GLogging(LOG_MSG, "main(): returning %d...\n", status);
     return status;
+}
+
+int game_Running()
+{
+    return game_mPlaying && strcasecmp(CurrentPlace, GAME_FIRST_PLACE) != 0 && strcasecmp(CurrentPlace, "exit") != 0;
+}
+
+int game_AskClose()
+{
+    static bool asking = false;
+    if (!ConfirmQuit || !game_Running())
+        return 1;
+    // A second click on the close button while the question is up: the
+    // question answers it.
+    if (asking)
+        return 0;
+    asking = true;
+    const int yes = PDA_Ask(PDA_QUIT_TITLE, PDA_QUIT_QUESTION);
+    asking = false;
+    GLogging(LOG_MSG, "GFL! Quit %s.\n", yes ? "confirmed" : "refused");
+    return yes;
 }
 
 void GameQuit()
@@ -525,8 +550,16 @@ int PlaceRun(int* lastButton)
     }
 }
 
+namespace {
+struct Playing {
+    Playing() { game_mPlaying = 1; }
+    ~Playing() { game_mPlaying = 0; }
+};
+} // namespace
+
 int PlayGame()
 {
+    Playing playing;
     game_RegisterIdle();
     int lastButton = 0;
     for (;;) {

@@ -219,10 +219,10 @@ int replay_ParseLine(const char* rawLine, int lineNo, ReplayCmd* cmd, std::strin
             *err = "expect what? (var, place or log) '" + what + "'";
             return -1;
         }
-    } else if (word == "quit") {
+    } else if (word == "quit" || word == "close") {
         if (!rp_End(c, err))
             return -1;
-        cmd->type = RP_QUIT;
+        cmd->type = word == "quit" ? RP_QUIT : RP_CLOSE;
     } else {
         *err = "unknown command '" + word + "'";
         return -1;
@@ -476,6 +476,9 @@ static int rp_Poll(InputEvent* ev)
         case RP_QUIT:
             gui_RequestQuit();
             return 0;
+        case RP_CLOSE:
+            *ev = rp_Event(EVT_QUIT);
+            return 1;
         }
     }
 }
@@ -553,7 +556,7 @@ static void rec_Write(const InputEvent& ev)
         std::snprintf(line, sizeof line, "release %s", rec_Button(ev.button));
         break;
     case EVT_QUIT:
-        std::snprintf(line, sizeof line, "quit");
+        std::snprintf(line, sizeof line, "close");
         break;
     default:
         return;

@@ -20,6 +20,8 @@
 //   expect place PATH    CurrentPlace is PATH
 //   expect log TEXT      some log line so far contains TEXT
 //   quit                 the clean shutdown
+//   close                the window's close button (with confirmquit on,
+//                        a running game asks first)
 // Each poll takes at most one event; shot, expect and quit run when a poll
 // reaches them. The lines before the first wait reach the start-up
 // banner's wait (a click or key there skips it); the first wait begins
@@ -53,6 +55,7 @@ enum ReplayType {
     RP_EXPECT_PLACE,  // text: place path
     RP_EXPECT_LOG,    // text: part of a log line
     RP_QUIT,
+    RP_CLOSE,
 };
 
 struct ReplayCmd {

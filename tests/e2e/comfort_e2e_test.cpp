@@ -4,7 +4,9 @@
 // load, and the labels of a scrolled place.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 
 #include "engine_process.h"
@@ -158,6 +160,90 @@ TEST_F(DemoAsShipped, EscapeSkipsAVideo)
                                               "expect var 199 " + (skips ? "1" : "0") + "\nexpect var 198 0\nquit\n");
         EXPECT_EQ(r.status, 0) << r.err << r.log;
     }
+}
+
+// The message window's buttons on screen (the PDA's origin at 160, 75).
+constexpr const char* kYes = "click left 255 256\nwait 300\n";
+constexpr const char* kNo = "click left 385 256\nwait 300\n";
+// Lines a replay never reaches when the game has ended before them.
+constexpr const char* kEnded = "wait 1000\nexpect var 9999 1\n";
+
+// The close button in the hall (a game runs): "Really quit ?" in the
+// message window; "No" puts the screen back as it was and plays on, "Yes"
+// ends the game cleanly.
+TEST_F(Fixture, CloseButtonAsksWhileAGameRuns)
+{
+    const std::string s = scratch.path + "/";
+    e2e::Run r = e2e::RunReplay(game, std::string("wait 500\nclick left 150 150\nwait 500\n") +
+                                          "expect place gamedata/hall.plc\nmove 600 400\nwait 300\n"
+                                          "shot " + s + "before.bmp\nclose\nwait 300\nshot " + s + "asked.bmp\n" +
+                                          kNo + "move 600 400\nwait 300\nshot " + s + "after.bmp\n"
+                                          "expect place gamedata/hall.plc\nexpect log GFL! Quit refused.\n"
+                                          "close\nwait 300\n" + kYes + kEnded);
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("GFL! Quit confirmed."), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("GFL! ExitGame()"), std::string::npos) << r.log;
+    const std::string before = ReadFile(s + "before.bmp"), asked = ReadFile(s + "asked.bmp");
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(asked, before) << "no question on screen";
+    EXPECT_EQ(ReadFile(s + "after.bmp"), before) << "the screen is not put back after No";
+}
+
+// No question where nothing can be lost (the title screen), with
+// confirmquit off, or when the game itself ends (its Escape leads to the
+// place "exit").
+TEST_F(Fixture, NoQuestionOnTheTitleWhenSwitchedOffOrAtTheGamesOwnEnd)
+{
+    const struct {
+        const char* name;
+        const char* setting;
+        std::string replay;
+    } cases[] = {
+        {"title screen", "yes", std::string("wait 500\nclose\n") + kEnded},
+        {"switched off", "no", std::string("wait 500\nclick left 150 150\nwait 500\nclose\n") + kEnded},
+        {"the game's own end", "yes", std::string("wait 500\nclick left 150 150\nwait 500\nkey ESCAPE\n") + kEnded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::SetSetting(game, "confirmquit", c.setting);
+        e2e::Run r = e2e::RunReplay(game, c.replay);
+        EXPECT_EQ(r.status, 0) << r.err << r.log;
+        EXPECT_EQ(r.log.find("GFL! Quit refused."), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("GFL! Quit confirmed."), std::string::npos) << r.log;
+        EXPECT_NE(r.log.find("GFL! ExitGame()"), std::string::npos) << r.log;
+    }
+}
+
+// SIGTERM while a game runs ends it cleanly without asking.
+TEST_F(Fixture, TerminateSignalNeverAsks)
+{
+    // Straight into the hall: a game runs from the start.
+    WriteFile(game + "/gamedata/misc/licence/licence.plc", "0:0:0:0:0:0:0:switch_place:gamedata/hall.plc:0:0::0::\n");
+    e2e::Child c = e2e::Spawn(game, {});
+    ASSERT_TRUE(e2e::WaitForText(game + "/tarvel.log", "Gametime initialized", 30000)) << e2e::ReadText(c.out);
+    usleep(300000);
+    kill(c.pid, SIGTERM);
+    EXPECT_EQ(e2e::WaitExit(c.pid, 30000), 0) << e2e::ReadText(c.out);
+    const std::string log = e2e::ReadText(game + "/tarvel.log");
+    EXPECT_NE(log.find("ERR! Signal 15 caught"), std::string::npos) << log;
+    EXPECT_EQ(log.find("GFL! Quit refused."), std::string::npos) << log;
+    EXPECT_NE(log.find("GFL! ExitGame()"), std::string::npos) << log;
+}
+
+// The PDA's "Exit" (game control, fifth icon) asks too: "No" keeps the game
+// control screen and the game, "Yes" ends the game.
+TEST_F(DemoAsShipped, PdaExitAsks)
+{
+    e2e::SetSetting(game, "sound", "no");
+    const std::string exitIcon = std::string(save_e2e::kGameControlButton) + "click left 434 124\nwait 300\n";
+    e2e::Run r = e2e::RunReplay(game, std::string(save_e2e::kStart) + kAnnouncement + save_e2e::kOpenPdaOnRamp +
+                                          exitIcon + kNo + "expect log PDA! Exit: quit refused.\n" +
+                                          save_e2e::kCloseButton + "expect var 0xfffa 2\n"
+                                          "expect place gamedata/scenes/spaceport/ramp/ramp.plc\n" +
+                                          save_e2e::kOpenPdaOnRamp + exitIcon + kYes + kEnded);
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_NE(r.log.find("PDA! Exit: quit confirmed."), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("GFL! ExitGame()"), std::string::npos) << r.log;
 }
 
 } // namespace

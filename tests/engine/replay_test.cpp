@@ -35,6 +35,7 @@ TEST(ReplayParser, GoodLines)
         {"expect place gamedata/a b.plc", RP_EXPECT_PLACE, 0, 0, 0, "gamedata/a b.plc"},
         {"expect log PLC! no resource", RP_EXPECT_LOG, 0, 0, 0, "PLC! no resource"},
         {"quit", RP_QUIT, 0, 0, 0, ""},
+        {"close", RP_CLOSE, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -69,7 +70,7 @@ TEST(ReplayParser, MalformedLines)
         "keyup -1",       "keydown 0x10",    "key",              "key Escape",       "key ab",
         "key ESCAPE x",   "type",            "shot",             "expect",           "expect var 1",
         "expect var 65536 1", "expect var 1 40000", "expect var x 1", "expect place", "expect log",
-        "expect color 1", "quit now",        "jump 1",           "Wait 5",
+        "expect color 1", "quit now",        "jump 1",           "Wait 5",           "close 1",
     };
     for (const char* line : bad) {
         ReplayCmd cmd;
