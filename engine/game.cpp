@@ -21,6 +21,7 @@
 #include "engine/flow.h"
 #include "engine/itemlist.h"
 #include "engine/pointer.h"
+#include "engine/quicksave.h"
 #include "engine/replay.h"
 #include "engine/resource.h"
 #include "gui/display.h"
@@ -544,6 +545,13 @@ int PlaceRun(int* lastButton)
         else
             CheckInput();
         FlowData[FLOW_LASTKEY] = int16_t(int8_t(keyboard_GetAscii()));
+        if (quick_IsKey(FlowData[FLOW_LASTKEY]))
+            KillDescriptor();
+        if (quick_Key(FlowData[FLOW_LASTKEY], sEntry, sEntries, game_Running()) == QUICK_LOADED) {
+            FreeResourceLevel(1);
+            PoppedEntry = nullptr;
+            return 1;
+        }
         *lastButton = mouse_GetB();
         xpos = mouse_GetX();
         ypos = mouse_GetY();

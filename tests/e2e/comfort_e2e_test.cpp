@@ -246,4 +246,89 @@ TEST_F(DemoAsShipped, PdaExitAsks)
     EXPECT_NE(r.log.find("GFL! ExitGame()"), std::string::npos) << r.log;
 }
 
+// F5 and F9 in the fixture's hall, where "q" counts in 610: F5 saves
+// "quick.sav" with a one-line confirmation, F9 loads it, asking first when
+// the game changed since.
+class QuickSave : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        if (IsSkipped())
+            return;
+        WriteFile(game + "/keymap.default", ReadFile(game + "/keymap.default") + "63 @F5\n67 @F9\n");
+        WriteFile(game + "/gamedata/hall.plc", ReadFile(game + "/gamedata/hall.plc") +
+                                                   "65534:113:0:0:639:479:0:::610,65534:+1,0::0::\n");
+    }
+    // Into the hall, one "q".
+    const std::string kHall = "wait 500\nclick left 150 150\nwait 500\nexpect place gamedata/hall.plc\n"
+                              "key q\nwait 200\nexpect var 610 1\n";
+    const std::string kSave = "key F5\nwait 200\nclick left 320 240\nwait 300\n";  // the line read and clicked away
+};
+
+TEST_F(QuickSave, SaveAndLoadRoundTrip)
+{
+    e2e::Run r = e2e::RunReplay(game, kHall + kSave + "expect log GIO! Game saved to quick.sav\n"
+                                      // Changed since: F9 asks; No keeps the game as it is.
+                                      "key q\nwait 200\nexpect var 610 2\n"
+                                      "key F9\nwait 300\n" + kNo + "expect var 610 2\n"
+                                      "expect log GIO! Quick load refused.\n"
+                                      // Yes loads it: back to one "q", in the hall.
+                                      "key F9\nwait 300\n" + kYes + "wait 500\nexpect var 610 1\n"
+                                      "expect place gamedata/hall.plc\n"
+                                      // Nothing changed since: F9 loads without asking.
+                                      "key F9\nwait 500\nexpect var 610 1\n"
+                                      "key q\nwait 200\nexpect var 610 2\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    // Two loads: the confirmed one and the one without a question.
+    size_t loads = 0;
+    for (size_t at = r.log.find("GIO! Game loaded from quick.sav"); at != std::string::npos;
+         at = r.log.find("GIO! Game loaded from quick.sav", at + 1))
+        ++loads;
+    EXPECT_EQ(loads, 2u) << r.log;
+    // Described "Quick save" and the place's name, at the place itself.
+    const std::string sav = ReadFile(game + "/quick.sav");
+    ASSERT_GE(sav.size(), 328u);
+    EXPECT_EQ(std::string(sav.c_str() + 40), "Quick save: hall");
+    EXPECT_EQ(std::string(sav.c_str() + 72), "gamedata/hall.plc");
+    EXPECT_TRUE(fs::exists(game + "/quick.nb"));
+    EXPECT_TRUE(fs::exists(game + "/quick.smb"));
+}
+
+// The keys are left to the game when its place tests them, when quicksave
+// is off, and F5 on the title screen (no game runs) saves nothing.
+TEST_F(QuickSave, KeysLeftToTheGame)
+{
+    const struct {
+        const char* name;
+        const char* setting;
+        std::string replay;
+        int f5seen;  // what the place saw of F5 (611)
+    } cases[] = {
+        {"the place uses F5", "yes", kHall + "key F5\nwait 300\n", 1},
+        {"switched off", "no", kHall + "key F5\nwait 300\n", 0},
+        {"on the title screen", "yes", "wait 500\nkey F5\nwait 300\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::SetSetting(game, "quicksave", c.setting);
+        std::string hall = ReadFile(game + "/gamedata/hall.plc");
+        if (c.f5seen)
+            WriteFile(game + "/gamedata/hall.plc", hall + "65534:19:0:0:639:479:0:::611,65534:1,0::0::\n");
+        e2e::Run r = e2e::RunReplay(game, c.replay + "expect var 611 " + std::to_string(c.f5seen) + "\nquit\n");
+        WriteFile(game + "/gamedata/hall.plc", hall);
+        EXPECT_EQ(r.status, 0) << r.err << r.log;
+        EXPECT_FALSE(fs::exists(game + "/quick.sav"));
+    }
+}
+
+TEST_F(QuickSave, LoadWithoutAQuickSaveSaysSo)
+{
+    e2e::Run r = e2e::RunReplay(game, kHall + "key F9\nwait 200\nshot " + scratch.path +
+                                          "/none.bmp\nclick left 320 240\nwait 300\n"
+                                          "expect place gamedata/hall.plc\nexpect var 610 1\nquit\n");
+    EXPECT_EQ(r.status, 0) << r.err << r.log;
+    EXPECT_EQ(r.log.find("Game loaded"), std::string::npos) << r.log;
+}
+
 } // namespace
