@@ -338,6 +338,8 @@ static bool config_mSeenArg = false, config_mSeenScale = false;
 
 static const char* config_WindowArg(const char* line)
 {
+    if (config_mWinFull < 0)
+        return nullptr;
     if (config_mWinFull)
         return "full";
     // Leaving full screen gives a window; any other word already is one.
@@ -356,7 +358,7 @@ static bool config_WriteWindow(FILE* out, const char* line)
         std::fprintf(out, "DisplayArg = %s\n", arg);
         return true;
     }
-    if (config_IsKey(line, "scale")) {
+    if (config_IsKey(line, "scale") && config_mWinScale >= 0) {
         config_mSeenScale = true;
         std::fprintf(out, "scale = %i\n", config_mWinScale);
         return true;
@@ -366,18 +368,18 @@ static bool config_WriteWindow(FILE* out, const char* line)
 
 static void config_WindowTail(FILE* out)
 {
-    if (!config_mSeenArg && config_mWinFull)
+    if (!config_mSeenArg && config_mWinFull > 0)
         std::fprintf(out, "DisplayArg = full\n");
-    if (!config_mSeenScale)
+    if (!config_mSeenScale && config_mWinScale >= 0)
         std::fprintf(out, "scale = %i\n", config_mWinScale);
 }
 
 int config_SaveWindow(int fullscreen, int scale)
 {
-    config_mWinFull = fullscreen ? 1 : 0;
-    config_mWinScale = scale < 0 ? 0 : scale > 4 ? 4 : scale;
+    config_mWinFull = fullscreen < 0 ? -1 : fullscreen ? 1 : 0;
+    config_mWinScale = scale < 0 ? -1 : scale > 4 ? 4 : scale;
     config_mSeenArg = config_mSeenScale = false;
-    GLogging(LOG_MSG, "CFG! Keeping the window (full screen %s, scale %i) in '%s'\n", fullscreen ? "yes" : "no",
-             config_mWinScale, config_mFile);
+    GLogging(LOG_MSG, "CFG! Keeping the window (full screen %s, scale %i) in '%s'\n",
+             fullscreen < 0 ? "as it was" : fullscreen ? "yes" : "no", config_mWinScale, config_mFile);
     return config_Rewrite(config_WriteWindow, config_WindowTail);
 }

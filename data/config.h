@@ -54,7 +54,7 @@ int SaveConfig();
 // Writes full screen ("DisplayArg = full", or "auto" when it was "full")
 // and the window scale into the file with SaveConfig's safe rewrite,
 // adding a line for a key the file lacks; every other line stays as it is.
-// 1 when the file was rewritten.
+// A negative value leaves its line alone. 1 when the file was rewritten.
 int config_SaveWindow(int fullscreen, int scale);
 int AAF_GetVideomode();
 void AAF_SetVideomode(int mode);

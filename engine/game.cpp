@@ -50,6 +50,7 @@ static int game_mExited = 0;
 static volatile sig_atomic_t game_mQuitSignal = 0;  // SIGINT or SIGTERM, for the log
 static int game_mIdleSlot = -1;                       // the place's pass in the input wait
 static int game_mPlaying = 0;                         // the place loop runs
+static int game_mStartFull = 0, game_mStartScale = 0;  // the window as it opened
 
 // --- Start-up and shutdown ----------------------------------------------
 
@@ -145,6 +146,8 @@ int InitGame()
     if (!GUI_Init(Display, DisplayArg, Scale))
         return game_Fatal("GFL! Init: Error setting up GFX.\n");
     GLogging(LOG_MSG, "GFL! Init: GUI initialized.\n");
+    game_mStartFull = gui_mFullscreen;
+    game_mStartScale = gui_mWindowScale ? gui_mWindowScale() : 0;
     if (replay_Active())
         replay_Start();
     record_Start();
@@ -234,6 +237,18 @@ void game_RecoverFiles(int* completed, int* removed)
     safe_Recover(".", work, completed, removed);
 }
 
+// rememberwindow: full screen and the scale as the player left them, kept
+// for the next start when they changed during this one.
+static void game_RememberWindow()
+{
+    if (!RememberWindow || !gui_mWindowScale)
+        return;
+    const int full = gui_mFullscreen ? 1 : 0, scale = gui_mWindowScale();
+    if (full == game_mStartFull && scale == game_mStartScale)
+        return;
+    config_SaveWindow(full != game_mStartFull ? full : -1, scale != game_mStartScale ? scale : -1);
+}
+
 void ExitGame()
 {
     if (game_mExited)
@@ -265,6 +280,7 @@ void ExitGame()
     input_RemoveIdle(game_mIdleSlot);
     game_mIdleSlot = -1;
     CloseInput();
+    game_RememberWindow();
     GUI_Exit();
     record_Close();
     if (game_mStartDir[0] && chdir(game_mStartDir) != 0) {

@@ -303,6 +303,10 @@ TEST_F(Config, WindowIsKeptInTheFile)
         {"DisplayArg = window # mine\n", 0, 3, "DisplayArg = window # mine\nscale = 3\n"},
         {"# nothing of the window\nsound = no", 1, 1, "# nothing of the window\nsound = no\nDisplayArg = full\nscale = 1\n"},
         {"", 0, 2, "scale = 2\n"},
+        // -1: that line stays as it is.
+        {"DisplayArg = full # big\nscale = 3\n", -1, 2, "DisplayArg = full # big\nscale = 2\n"},
+        {"DisplayArg = auto\nscale = 0 # auto\n", 1, -1, "DisplayArg = full\nscale = 0 # auto\n"},
+        {"sound = no\n", 1, -1, "sound = no\nDisplayArg = full\n"},
     };
     for (const auto& c : cases) {
         WriteFile("thetarvel.rc", c.before);
@@ -311,8 +315,12 @@ TEST_F(Config, WindowIsKeptInTheFile)
         // What was written reads back as the window it describes.
         ConfigDefaults();
         ASSERT_EQ(LoadConfig(), 1);
-        EXPECT_EQ(std::string(DisplayArg) == "full", c.full == 1) << c.after;
-        EXPECT_EQ(Scale, c.scale) << c.after;
+        if (c.full >= 0) {
+            EXPECT_EQ(std::string(DisplayArg) == "full", c.full == 1) << c.after;
+        }
+        if (c.scale >= 0) {
+            EXPECT_EQ(Scale, c.scale) << c.after;
+        }
     }
 }
 
