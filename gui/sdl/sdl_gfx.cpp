@@ -136,6 +136,9 @@ static int sdl_OpenWindow(int scale)
                                    GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_RESIZABLE);
     if (sdl_mWindow) {
         SDL_SetWindowMinimumSize(sdl_mWindow, GFX_SCREEN_W, GFX_SCREEN_H);
+        // First the renderer: it may make the window anew (for another
+        // visual), and the frame and the place belong to the final one.
+        sdl_mRenderer = SDL_CreateRenderer(sdl_mWindow, -1, 0);
         int top = 0, left = 0, bottom = 0, right = 0;
         sdl_WaitForFrame(&top, &left, &bottom, &right);
         if (automatic) {
@@ -156,7 +159,6 @@ static int sdl_OpenWindow(int scale)
                          GFX_SCREEN_H * sdl_mScale};
         if (!(sdl_flags & SDL_WINDOW_FULLSCREEN_DESKTOP))
             SDL_GetWindowPosition(sdl_mWindow, &sdl_mWindowed.x, &sdl_mWindowed.y);
-        sdl_mRenderer = SDL_CreateRenderer(sdl_mWindow, -1, 0);
     }
     if (sdl_mRenderer) {
         // Mouse events then arrive in logical 640 x 480 coordinates.
