@@ -195,11 +195,10 @@ int gfx_Init_sdl(const char* argument, int scale)
         GLogging(LOG_ERR, "GUI! SDL(GFX) Init error: %s.\n", SDL_GetError());
         return 0;
     }
-    static bool quitRegistered = false;
-    if (!quitRegistered) {
-        std::atexit(SDL_Quit);
-        quitRegistered = true;
-    }
+    // SDL_Quit is not left to run at process exit: when the X server goes
+    // away, Xlib ends the process from its error handler, and SDL_Quit would
+    // then wait for ever on the dead connection. The display's exit quits
+    // SDL instead.
     if (!sdl_OpenWindow(scale)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 0;
@@ -256,6 +255,8 @@ void gfx_Exit_sdl()
         SDL_SetRelativeMouseMode(SDL_FALSE);
         sdl_DestroyWindow();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
     gui_mFullscreen = 0;
     gui_mWindowScale = nullptr;

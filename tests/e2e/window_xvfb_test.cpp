@@ -196,4 +196,18 @@ TEST_F(WindowUnderXvfb, FullScreenAndScaleAreKeptForTheNextStart)
     EXPECT_EQ(ReadFile(game + "/thetarvel.rc"), rc);
 }
 
+// The X server goes away while the engine shuts down (SIGTERM and the
+// server's end together, as a test's clean-up or a session's logout does):
+// the engine ends instead of hanging on the dead connection.
+TEST_F(WindowUnderXvfb, LosingTheXServerWhileQuittingEndsTheEngine)
+{
+    ASSERT_TRUE(x.Start("800x600x24"));
+    Start();
+    kill(pid, SIGTERM);
+    x.Stop();
+    const int status = e2e::WaitExit(pid, 20000);
+    pid = -1;
+    EXPECT_NE(status, -1) << "still running 20 s after the X server went away";
+}
+
 } // namespace
