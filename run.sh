@@ -8,7 +8,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # Debian packages each command needs.
 base_pkgs="build-essential cmake pkg-config libsdl2-dev libjpeg62-turbo-dev libfreetype-dev libpng-dev libgtest-dev fonts-dejavu-core espeak-ng sox"
-test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool imagemagick graphviz bsd-mailx exim4-daemon-light lintian"
+test_pkgs="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-utils openbox imagemagick graphviz bsd-mailx exim4-daemon-light lintian"
 
 need_pkgs() {
   local missing=()

@@ -25,6 +25,13 @@ char DisplayArg[256] = "auto";
 int Scale = 0;
 int Volume = 100;
 int SpeechVolume = 100;
+int ConfirmQuit = 1;
+int EscapeSkip = 1;
+int QuickSave = 1;
+int RememberWindow = 1;
+int SoundMissing = 0;
+int WantedSoundFX = 0;
+int WantedSpeech = 1;
 
 static const char* const config_mFile = CONFIG_FILE;
 static const char* const config_mTemp = CONFIG_TEMP;
@@ -45,6 +52,32 @@ void ConfigDefaults()
     Scale = 0;
     Volume = 100;
     SpeechVolume = 100;
+    ConfirmQuit = 1;
+    EscapeSkip = 1;
+    QuickSave = 1;
+    RememberWindow = 1;
+    SoundMissing = 0;
+    WantedSoundFX = 0;
+    WantedSpeech = 1;
+}
+
+void config_MarkSoundMissing()
+{
+    SoundMissing = 1;
+    WantedSoundFX = SoundFX;
+    WantedSpeech = Speech;
+    SoundFX = 0;
+    // A line meant to be heard is read instead: without a device "speech
+    // only" would otherwise show and say nothing at all.
+    Speech = Speech ? 1 : 0;
+}
+
+void config_SetSound(int soundFX, int speech)
+{
+    SoundFX = soundFX;
+    Speech = speech;
+    if (SoundMissing)
+        config_MarkSoundMissing();
 }
 
 int AAF_GetVideomode() { return Videomode; }
@@ -146,6 +179,10 @@ static const ConfigKey config_mKeys[] = {
     {"scale", &Scale, nullptr, 0, 0, 4},
     {"volume", &Volume, nullptr, 0, 0, 100},
     {"speechvolume", &SpeechVolume, nullptr, 0, 0, 100},
+    {"confirmquit", &ConfirmQuit, nullptr, 0, INT_MIN, INT_MAX},
+    {"escapeskip", &EscapeSkip, nullptr, 0, INT_MIN, INT_MAX},
+    {"quicksave", &QuickSave, nullptr, 0, INT_MIN, INT_MAX},
+    {"rememberwindow", &RememberWindow, nullptr, 0, INT_MIN, INT_MAX},
 };
 
 static void config_SetLine(const char* line)
@@ -205,6 +242,10 @@ int LoadConfig()
         GLogging(LOG_ERR, "CFG! Laoding config file failed. ( %s )\n", config_mFile);
         return 0;
     }
+    // Read again while the device is missing: what the file asks for is
+    // wanted, and the game stays silent.
+    if (SoundMissing)
+        config_MarkSoundMissing();
     return 1;
 }
 
@@ -220,17 +261,19 @@ static bool config_WriteOwned(FILE* out, const char* line)
     else if (config_IsKey(line, "videomode"))
         std::fprintf(out, "videomode = %i\n", AAF_GetVideomode());
     else if (config_IsKey(line, "sound"))
-        std::fprintf(out, "sound = %s\n", yesNo(SoundFX));
+        std::fprintf(out, "sound = %s\n", yesNo(SoundMissing ? WantedSoundFX : SoundFX));
     else if (config_IsKey(line, "speech"))
-        std::fprintf(out, "speech = %i\n", Speech);
+        std::fprintf(out, "speech = %i\n", SoundMissing ? WantedSpeech : Speech);
     else
         return false;
     return true;
 }
 
-int SaveConfig()
+// The safe rewrite of the file: every line is copied, except the lines
+// owned() writes afresh (it returns true for them); tail() may add lines
+// at the end. 1 when the file was replaced.
+static int config_Rewrite(bool (*owned)(FILE* out, const char* line), void (*tail)(FILE* out))
 {
-    GLogging(LOG_MSG, "CFG! Trying global config file '%s'\n", config_mFile);
     FILE* in = safe_OpenRead(config_mFile, "CFG!");
     if (!in) {
         GLogging(LOG_ERR, "CFG! FAILED.\n");
@@ -249,14 +292,17 @@ int SaveConfig()
     char line[256];
     bool atStart = true;
     bool skipRest = false;  // the rest of a replaced long line
+    bool lastEnded = true;
     while (std::fgets(line, 255, in)) {
         bool ends = config_EndsLine(line);
         if (atStart) {
-            skipRest = config_WriteOwned(out, line);
+            skipRest = owned(out, line);
             if (!skipRest)
                 std::fputs(line, out);
+            lastEnded = skipRest || ends;
         } else if (!skipRest) {
             std::fputs(line, out);
+            lastEnded = ends;
         }
         atStart = ends;
     }
@@ -267,9 +313,73 @@ int SaveConfig()
         GLogging(LOG_ERR, "CFG! Cannot read config file. ( %s )\n", config_mFile);
         return 0;
     }
+    if (tail) {
+        if (!lastEnded)
+            std::fputc('\n', out);
+        tail(out);
+    }
     if (!safe_Commit(&tmp, "CFG!")) {
         GLogging(LOG_ERR, "CFG! Cannot replace config file. ( %s )\n", config_mFile);
         return 0;
     }
     return 1;
+}
+
+int SaveConfig()
+{
+    GLogging(LOG_MSG, "CFG! Trying global config file '%s'\n", config_mFile);
+    return config_Rewrite(config_WriteOwned, nullptr);
+}
+
+// --- The window, remembered at shutdown ---------------------------------------
+
+static int config_mWinFull = 0, config_mWinScale = 0;
+static bool config_mSeenArg = false, config_mSeenScale = false;
+
+static const char* config_WindowArg(const char* line)
+{
+    if (config_mWinFull < 0)
+        return nullptr;
+    if (config_mWinFull)
+        return "full";
+    // Leaving full screen gives a window; any other word already is one.
+    char was[256] = "";
+    config_Text(line, was, sizeof was);
+    return std::strcmp(was, "full") == 0 ? "auto" : nullptr;
+}
+
+static bool config_WriteWindow(FILE* out, const char* line)
+{
+    if (config_IsKey(line, "DisplayArg")) {
+        config_mSeenArg = true;
+        const char* arg = config_WindowArg(line);
+        if (!arg)
+            return false;
+        std::fprintf(out, "DisplayArg = %s\n", arg);
+        return true;
+    }
+    if (config_IsKey(line, "scale") && config_mWinScale >= 0) {
+        config_mSeenScale = true;
+        std::fprintf(out, "scale = %i\n", config_mWinScale);
+        return true;
+    }
+    return false;
+}
+
+static void config_WindowTail(FILE* out)
+{
+    if (!config_mSeenArg && config_mWinFull > 0)
+        std::fprintf(out, "DisplayArg = full\n");
+    if (!config_mSeenScale && config_mWinScale >= 0)
+        std::fprintf(out, "scale = %i\n", config_mWinScale);
+}
+
+int config_SaveWindow(int fullscreen, int scale)
+{
+    config_mWinFull = fullscreen < 0 ? -1 : fullscreen ? 1 : 0;
+    config_mWinScale = scale < 0 ? -1 : scale > 4 ? 4 : scale;
+    config_mSeenArg = config_mSeenScale = false;
+    GLogging(LOG_MSG, "CFG! Keeping the window (full screen %s, scale %i) in '%s'\n",
+             fullscreen < 0 ? "as it was" : fullscreen ? "yes" : "no", config_mWinScale, config_mFile);
+    return config_Rewrite(config_WriteWindow, config_WindowTail);
 }

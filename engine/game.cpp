@@ -18,9 +18,11 @@
 #include "data/notestore.h"
 #include "engine/action.h"
 #include "engine/debug.h"
+#include "engine/banner.h"
 #include "engine/flow.h"
 #include "engine/itemlist.h"
 #include "engine/pointer.h"
+#include "engine/quicksave.h"
 #include "engine/replay.h"
 #include "engine/resource.h"
 #include "engine/trace.h"
@@ -29,6 +31,7 @@
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "pda/mailbox.h"
+#include "pda/pda.h"
 #include "sound/sound.h"
 #include "text/font.h"
 #include "video/aaf.h"
@@ -49,6 +52,8 @@ static int game_mSoundRunning = 0;
 static int game_mExited = 0;
 static volatile sig_atomic_t game_mQuitSignal = 0;  // SIGINT or SIGTERM, for the log
 static int game_mIdleSlot = -1;                       // the place's pass in the input wait
+static int game_mPlaying = 0;                         // the place loop runs
+static int game_mStartFull = 0, game_mStartScale = 0;  // the window as it opened
 
 // --- Start-up and shutdown ----------------------------------------------
 
@@ -104,11 +109,19 @@ static int game_Fatal(const char* message)
     return 0;
 }
 
+static bool game_HaveSoundDriver(const char* name)
+{
+    for (const SoundDriver* const* d = sound_mDrivers; d && *d; ++d)
+        if (std::strcmp((*d)->name, name) == 0)
+            return true;
+    return false;
+}
+
 int InitGame()
 {
     StartUpReasons reasons;
     InitGLog("tarvel.log");
-    std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", "gamedata/misc/licence/licence.plc");
+    std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", GAME_FIRST_PLACE);
     GLogging(LOG_MSG, "GFL! Init: Currentplace = %s\n", CurrentPlace);
     game_Step();
     if (!LoadConfig())
@@ -136,6 +149,8 @@ int InitGame()
     if (!GUI_Init(Display, DisplayArg, Scale))
         return game_Fatal("GFL! Init: Error setting up GFX.\n");
     GLogging(LOG_MSG, "GFL! Init: GUI initialized.\n");
+    game_mStartFull = gui_mFullscreen;
+    game_mStartScale = gui_mWindowScale ? gui_mWindowScale() : 0;
     if (replay_Active())
         replay_Start();
     record_Start();
@@ -178,10 +193,13 @@ int InitGame()
             GLogging(LOG_MSG, "GFL! Sound engine initialized.\n");
         } else {
             game_mSoundRunning = 0;
-            SoundFX = 0;
-            Speech &= ~2;
-            GLogging(LOG_ERR, "GFL! Sound init error. ( %s, %s ) Disabled. Check thetarvel.rc\n", SndDriver,
-                     SndDevice);
+            config_MarkSoundMissing();
+            // One line for the player, in the log and on the terminal; the
+            // driver's reason is in the log above it.
+            if (game_HaveSoundDriver(SndDriver))
+                GLogging(LOG_ERR | LOG_STDOUT, "GFL! No audio device found; the game goes on silent.\n");
+            else
+                GLogging(LOG_ERR | LOG_STDOUT, "GFL! No sound driver '%s'; the game goes on silent.\n", SndDriver);
         }
     }
 
@@ -204,7 +222,11 @@ int InitGame()
     std::signal(SIGFPE, CleanUp);
     std::signal(SIGSEGV, CleanUp);
     gui_mQuitHandler = GameQuit;
+    gui_mCloseAsk = game_AskClose;
     GLogging(LOG_MSG, "GFL! Init: signal catching initialized.\n");
+    // The banner's wait, before game time starts so that it counts none:
+    // in the window, where a click or a key can end it.
+    game_BannerWait();
 
     InitGameTime(FLOW_GAMETIME, FLOW_PLACETIME);
     GLogging(LOG_MSG, "GFL! Init: Gametime initialized.\n");
@@ -216,6 +238,18 @@ void game_RecoverFiles(int* completed, int* removed)
 {
     static const char* const work[] = {CONFIG_TEMP, NOTEBOOK_TEMP, MAIL_BODYFILE, nullptr};
     safe_Recover(".", work, completed, removed);
+}
+
+// rememberwindow: full screen and the scale as the player left them, kept
+// for the next start when they changed during this one.
+static void game_RememberWindow()
+{
+    if (!RememberWindow || !gui_mWindowScale)
+        return;
+    const int full = gui_mFullscreen ? 1 : 0, scale = gui_mWindowScale();
+    if (full == game_mStartFull && scale == game_mStartScale)
+        return;
+    config_SaveWindow(full != game_mStartFull ? full : -1, scale != game_mStartScale ? scale : -1);
 }
 
 void ExitGame()
@@ -245,9 +279,11 @@ void ExitGame()
         VideoExit();
     ItemFree();
     FreeFonts();
+    gui_mCloseAsk = nullptr;
     input_RemoveIdle(game_mIdleSlot);
     game_mIdleSlot = -1;
     CloseInput();
+    game_RememberWindow();
     GUI_Exit();
     record_Close();
     if (game_mStartDir[0] && chdir(game_mStartDir) != 0) {
@@ -299,6 +335,27 @@ int game_Shutdown(int status)
     return status;
 }
 
+int game_Running()
+{
+    return game_mPlaying && strcasecmp(CurrentPlace, GAME_FIRST_PLACE) != 0 && strcasecmp(CurrentPlace, "exit") != 0;
+}
+
+int game_AskClose()
+{
+    static bool asking = false;
+    if (!ConfirmQuit || !game_Running())
+        return 1;
+    // A second click on the close button while the question is up: the
+    // question answers it.
+    if (asking)
+        return 0;
+    asking = true;
+    const int yes = PDA_Ask(PDA_QUIT_TITLE, PDA_QUIT_QUESTION);
+    asking = false;
+    GLogging(LOG_MSG, "GFL! Quit %s.\n", yes ? "confirmed" : "refused");
+    return yes;
+}
+
 void GameQuit()
 {
     if (game_mQuitSignal) {
@@ -313,11 +370,34 @@ void GameQuit()
 
 // --- Hover labels -----------------------------------------------------------
 
+// Where a label goes: centred on its hot spot, moved in (never cut) to lie
+// inside the visible window, which in a scrolled place is not the page's
+// top left. A label wider than the window starts at its left edge.
+void game_LabelPosition(const Descriptor& d, int* x, int* y)
+{
+    const int w = GetStringWidth(d.label, -1), h = GetFontHeight();
+    int vx = 0, vy = 0;
+    gfx_GetVirtualOffset(&vx, &vy);
+    auto inside = [](int v, int lo, int hi) { return v > hi ? (hi < lo ? lo : hi) : v < lo ? lo : v; };
+    // A few pixels off the edge, so that the outline is not cut and the
+    // label does not read as running on past it.
+    constexpr int m = GAME_LABEL_MARGIN;
+    *x = inside((d.x1 + d.x2 - w) >> 1, vx + m, vx + gfx_GetRealXSize() - w - m);
+    *y = inside((d.y1 + d.y2) >> 1, vy + m, vy + gfx_GetRealYSize() - h - m);
+}
+
+static void game_DrawLabelAt(const Descriptor& d, int x, int y) { WriteTextPage(x, y, d.label, gfx_mVPage); }
+
 static void game_DrawLabel(const Descriptor& d)
 {
-    int w = GetStringWidth(d.label, -1);
-    WriteTextPage((d.x1 + d.x2 - w) >> 1, (d.y1 + d.y2) >> 1, d.label, gfx_mVPage);
+    int x, y;
+    game_LabelPosition(d, &x, &y);
+    game_DrawLabelAt(d, x, y);
 }
+
+// The shown label's place, taken when it popped up: drawn again there (over
+// animation frames) even when the view has moved since.
+static int game_mLabelX = 0, game_mLabelY = 0;
 
 static void game_RemoveLabel()
 {
@@ -354,12 +434,13 @@ static void game_UpdateLabels(int redraw, bool covered)
                 game_RemoveLabel();
             if (sbuffer)
                 gfx_SaveImg(sbuffer, 0, 0);
-            game_DrawLabel(d);
+            game_LabelPosition(d, &game_mLabelX, &game_mLabelY);
+            game_DrawLabelAt(d, game_mLabelX, game_mLabelY);
             PoppedEntry = &d;
             d.popped = 1;
             game_mLabelsChanged = 1;
         } else if (d.popped && redraw) {
-            game_DrawLabel(d);
+            game_DrawLabelAt(d, game_mLabelX, game_mLabelY);
         }
         return;
     }
@@ -496,14 +577,29 @@ int PlaceRun(int* lastButton)
         else
             CheckInput();
         FlowData[FLOW_LASTKEY] = int16_t(int8_t(keyboard_GetAscii()));
+        if (quick_IsKey(FlowData[FLOW_LASTKEY]))
+            KillDescriptor();
+        if (quick_Key(FlowData[FLOW_LASTKEY], sEntry, sEntries, game_Running()) == QUICK_LOADED) {
+            FreeResourceLevel(1);
+            PoppedEntry = nullptr;
+            return 1;
+        }
         *lastButton = mouse_GetB();
         xpos = mouse_GetX();
         ypos = mouse_GetY();
     }
 }
 
+namespace {
+struct Playing {
+    Playing() { game_mPlaying = 1; }
+    ~Playing() { game_mPlaying = 0; }
+};
+} // namespace
+
 int PlayGame()
 {
+    Playing playing;
     game_RegisterIdle();
     int lastButton = 0;
     for (;;) {

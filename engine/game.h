@@ -10,6 +10,8 @@
 // Firings of descriptors without a poll in between before the place loop
 // stops a runaway script and polls again.
 constexpr int PLACE_MAX_FIRINGS = 1000;
+// The first place a start visits: the game's title (its licence screen).
+constexpr const char* GAME_FIRST_PLACE = "gamedata/misc/licence/licence.plc";
 
 extern Descriptor sEntry[SCRIPT_MAX_RECORDS];
 extern int sEntries;
@@ -35,6 +37,11 @@ void game_RegisterIdle();
 // lists in the resource registry (the sound's is set when sound starts).
 void game_RegisterFreeFunctions();
 void KillDescriptor();
+// Pixels between a hover label and the edge of the visible window.
+constexpr int GAME_LABEL_MARGIN = 4;
+// The page position of a descriptor's hover label: centred on its hot spot
+// and moved inside the visible window.
+void game_LabelPosition(const Descriptor& d, int* x, int* y);
 // Start-up, in the game directory: completes the writes (saves, loads) a
 // crash interrupted and removes the temporary files crashed writes left.
 // The numbers of each go to the pointers (either may be null).
@@ -55,3 +62,9 @@ int game_Shutdown(int status);
 // thread (window close, SIGINT, SIGTERM, the end of a replay): the clean
 // shutdown from wherever the game waits, then exit.
 [[noreturn]] void GameQuit();
+// 1 while a game runs: the place loop visits a place other than the first
+// (the title screen, where nothing can be lost).
+int game_Running();
+// The close button's question (gui_mCloseAsk): with confirmquit on and a
+// game running, "Really quit ?" in the PDA's message window; nonzero quits.
+int game_AskClose();

@@ -18,6 +18,7 @@
 #include "engine/console.h"
 #include "engine/debug.h"
 #include "engine/debug_overlay.h"
+#include "engine/banner.h"
 #include "engine/game.h"
 #include "engine/replay.h"
 #include "engine/trace.h"
@@ -221,7 +222,8 @@ int main(int argc, char** argv)
         std::printf("CPY! Copyright (c) the tarvel developers. All rights reserved.\n");
         std::printf("CPY! Game data belongs to its authors; see the game's licence.\n");
         std::fflush(stdout);
-        clock_SleepMs(3000);
+        // Waited in the window once it is open (a click or a key ends it).
+        game_mBannerMs = 3000;
     }
 
     if (InitGame())

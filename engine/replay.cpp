@@ -229,10 +229,10 @@ int replay_ParseLine(const char* rawLine, int lineNo, ReplayCmd* cmd, std::strin
             *err = "expect what? (var, place, scroll or log) '" + what + "'";
             return -1;
         }
-    } else if (word == "quit") {
+    } else if (word == "quit" || word == "close") {
         if (!rp_End(c, err))
             return -1;
-        cmd->type = RP_QUIT;
+        cmd->type = word == "quit" ? RP_QUIT : RP_CLOSE;
     } else if (word == "set") {
         std::string what = rp_Word(c);
         if (what != "var") {
@@ -310,6 +310,7 @@ static int rp_mActive = 0;
 static int rp_mFailures = 0;
 static uint64_t rp_mWaitUntil = 0;
 static int rp_mEnded = 0;
+static int rp_mBanner = 0;  // holding before a wait line: the banner is up
 static std::deque<InputEvent> rp_mPending;
 static std::string rp_mBaseDir;
 static std::string rp_mLog;
@@ -463,6 +464,8 @@ static int rp_Poll(InputEvent* ev)
         uint64_t now = clock_Millis();
         if (now < rp_mWaitUntil)
             return 0;
+        if (rp_mBanner && (rp_mPos >= rp_mCmds.size() || rp_mCmds[rp_mPos].type == RP_WAIT))
+            return 0;
         if (rp_mPos >= rp_mCmds.size()) {
             if (!rp_mEnded) {
                 rp_mEnded = 1;
@@ -556,6 +559,9 @@ static int rp_Poll(InputEvent* ev)
             debug_mOverlay = debug_mShotOverlay = c.a;
             input_Invalidate();
             break;
+        case RP_CLOSE:
+            *ev = rp_Event(EVT_QUIT);
+            return 1;
         }
     }
 }
@@ -596,6 +602,7 @@ void replay_Start()
 static FILE* rec_mFile = nullptr;
 static EventSource* rec_mInner = nullptr;
 static uint64_t rec_mLast = 0;
+static int rec_mBanner = 0;  // the banner is up: no waits before its input
 static int rec_mX = GFX_SCREEN_W / 2, rec_mY = GFX_SCREEN_H / 2;
 static int rec_mPressed = 4;  // the button of the last press
 
@@ -637,13 +644,13 @@ static void rec_Write(const InputEvent& ev)
                       rec_Button(ev.button == 4 || ev.button == 2 || ev.button == 1 ? ev.button : rec_mPressed));
         break;
     case EVT_QUIT:
-        std::snprintf(line, sizeof line, "quit");
+        std::snprintf(line, sizeof line, "close");
         break;
     default:
         return;
     }
     uint64_t now = clock_Millis();
-    if (now > rec_mLast)
+    if (now > rec_mLast && !rec_mBanner)
         std::fprintf(rec_mFile, "wait %" PRIu64 "\n", now - rec_mLast);
     rec_mLast = now;
     std::fprintf(rec_mFile, "%s\n", line);
@@ -686,6 +693,14 @@ void record_Start()
     rec_mInner = evt_mSource;
     evt_mSource = &rec_mSource;
     rec_mLast = clock_Millis();
+}
+
+void replay_Banner(int on)
+{
+    rp_mBanner = on;
+    rec_mBanner = on;
+    if (!on)
+        rec_mLast = clock_Millis();
 }
 
 void record_Close()

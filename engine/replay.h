@@ -27,8 +27,12 @@
 //   scroll X Y           the view to offsets X, Y, kept inside the scroll area
 //   expect scroll X Y    the view is at offsets X, Y
 //   overlay on|off       the hot-spot overlay, on screen and in shots
+//   close                the window's close button (with confirmquit on,
+//                        a running game asks first)
 // Each poll takes at most one event; shot, expect and quit run when a poll
-// reaches them. The end of the file shuts the game down cleanly. Exit
+// reaches them. The lines before the first wait reach the start-up
+// banner's wait (a click or key there skips it); the first wait begins
+// once the banner is over. The end of the file shuts the game down cleanly. Exit
 // status: the engine's own, 3 when an expectation failed (each failure
 // prints "replay: line N: ..." on standard error), 2 for a malformed file.
 #pragma once
@@ -63,6 +67,7 @@ enum ReplayType {
     RP_SCROLL,        // a, b: view offsets
     RP_EXPECT_SCROLL, // a, b: view offsets
     RP_OVERLAY,       // a: 1 on, 0 off
+    RP_CLOSE,
 };
 
 struct ReplayCmd {
@@ -90,6 +95,11 @@ int replay_Active();
 int replay_Status(int engineStatus);
 // Expectations failed so far.
 int replay_Failures();
+// Set while start-up's banner waits: the replay gives only the input that
+// comes before its next wait line (and never ends the game), the recorder
+// writes what the player does without waits, and when the banner ends the
+// recorder's clock starts again.
+void replay_Banner(int on);
 
 // Recorder: opens FILE (0 with a message when it cannot), then wraps the
 // event source once the display is up.

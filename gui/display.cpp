@@ -10,6 +10,7 @@
 #include "gui/timer.h"
 
 const GuiBackend* const* gui_mBackends = nullptr;
+int (*gui_mWindowScale)() = nullptr;
 
 static int gfx_mMouseTimerSlot = -1;
 

@@ -19,4 +19,8 @@ extern const GuiBackend* const* gui_mBackends;
 // Starts the back end named display (compared exactly): 0 after a log line
 // when there is none of that name or it fails.
 int GUI_Init(const char* display, const char* argument, int scale);
+// The window's whole-number scale as the player has it now (the back end
+// sets it while its window is open; null otherwise). Full screen is
+// gui_mFullscreen (gui/event.h).
+extern int (*gui_mWindowScale)();
 void GUI_Exit();

@@ -5,6 +5,7 @@
 EventSource* evt_mSource = nullptr;
 volatile sig_atomic_t gui_mQuitRequested = 0;
 void (*gui_mQuitHandler)() = nullptr;
+int (*gui_mCloseAsk)() = nullptr;
 int gui_mFullscreen = 0;
 
 int evt_Apply(const InputEvent& ev, int mask)
@@ -51,7 +52,7 @@ void gui_CheckQuit()
 static int evt_Dispatch(const InputEvent& ev, int mask)
 {
     if (ev.type == EVT_QUIT) {
-        if (gui_mQuitHandler) {
+        if (gui_mQuitHandler && (!gui_mCloseAsk || gui_mCloseAsk())) {
             gui_RequestQuit();
             gui_CheckQuit();
         }

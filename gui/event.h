@@ -46,6 +46,10 @@ extern volatile sig_atomic_t gui_mQuitRequested;
 // Null by default. Without a handler a quit event is dropped and the game
 // goes on; a pending request stays pending until one is installed.
 extern void (*gui_mQuitHandler)();
+// Asked on the main thread when the window's close button is pressed, and
+// only then (SIGINT, SIGTERM and the end of a replay never ask): nonzero
+// quits, 0 keeps the game going. Null: the close button quits at once.
+extern int (*gui_mCloseAsk)();
 // Leaves a quit request; async-signal-safe.
 void gui_RequestQuit();
 // Runs the handler for a pending request (main thread only).

@@ -61,6 +61,17 @@ int keyboard_GetKey()
     return 0;
 }
 
+int keyboard_TakeChar(int ch)
+{
+    for (int i = 0; i < KEY_CODES; ++i) {
+        if (keyboard_mBuffer[i] == 1 && keyboard_mKeymap[i].plain != 0 && (keyboard_mKeymap[i].plain & 0xFF) == (ch & 0xFF)) {
+            keyboard_mBuffer[i] = 2;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void keyboard_SetKeymapEntry(int code, int plain, int shift, int ctrlAlt)
 {
     if (keyboard_ValidCode(code))

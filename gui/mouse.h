@@ -53,6 +53,10 @@ void keyboard_SetKey(int code, int state);
 int keyboard_GetState(int code);
 int keyboard_GetAscii();
 int keyboard_GetKey();
+// Takes an unread press of a key whose key map entry gives ch alone (27:
+// the Escape key of most key maps): 1 when there was one, which then reads
+// as reported; 0 otherwise, nothing changed.
+int keyboard_TakeChar(int ch);
 void keyboard_SetKeymapEntry(int code, int plain, int shift, int ctrlAlt);
 void keyboard_ClearKeymapK(KeymapEntry* keymap);
 int keyboard_ClearBuffer();

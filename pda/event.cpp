@@ -155,6 +155,8 @@ void PDA_Init()
     PDA_mCover.emplace();
 }
 
+int PDA_IsOpen() { return PDA_mCover.has_value() ? 1 : 0; }
+
 void PDA_Exit()
 {
     PDA_mCover.reset();

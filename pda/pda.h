@@ -117,6 +117,8 @@ extern int32_t PDA_mScroll;
 
 void PDA_Init();
 void PDA_Exit();
+// 1 between PDA_Init and PDA_Exit.
+int PDA_IsOpen();
 int PDA_GetEvent();
 int DoScroller(Widget* w, int x, int y, int focus);
 int MessageWin(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -164,6 +166,17 @@ int PDA_CloseEvent();
 int PDA_NextEvent(int g, int* e);
 // The same for a dialogue whose group is exclusive: 0 on Escape.
 int PDA_NextDialogEvent(int g, int* e);
+
+// ---- Questions from outside the PDA (pda/ask.cpp) --------------------------
+
+// Asks a yes/no question in the PDA's message window, from wherever the game
+// waits: over the open PDA's screen, or over the place, a video or a text
+// screen, with the PDA opened for the question and the screen put back
+// afterwards just as it was. 1 for "Yes", 0 for "No" (and Escape).
+int PDA_Ask(const char* title, const char* question);
+// The question before the game ends (the PDA's "Exit", the close button).
+constexpr const char* PDA_QUIT_TITLE = "Quit";
+constexpr const char* PDA_QUIT_QUESTION = "Really quit ?";
 
 // ---- Screens ---------------------------------------------------------------
 // (the load and save screen, the mailbox and the notebook have headers of

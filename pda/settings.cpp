@@ -10,18 +10,22 @@ struct Settings {
     int animations, videomode, backanims, sound, speech;  // option indexes
 };
 
+// Without an audio device the screen shows what the settings file asks for,
+// not the silence the game runs in: saving must not turn sound off for
+// the next start.
 Settings settings_Take()
 {
-    return Settings{Animations, AAF_GetVideomode() - 1, EnableBackAnims, SoundFX, Speech - 1};
+    const int sound = SoundMissing ? WantedSoundFX : SoundFX;
+    const int speech = SoundMissing ? WantedSpeech : Speech;
+    return Settings{Animations, AAF_GetVideomode() - 1, EnableBackAnims, sound, speech - 1};
 }
 
 void settings_Apply(const Settings& s)
 {
     AAF_SetVideomode(s.videomode + 1);
     Animations = s.animations;
-    SoundFX = s.sound;
     EnableBackAnims = s.backanims;
-    Speech = s.speech + 1;
+    config_SetSound(s.sound, s.speech + 1);
 }
 
 } // namespace
@@ -44,6 +48,8 @@ void Screen_Settings()
     AddComboBox(g, 3, 130, 105, 2, s.sound, "Off", "On");
     AddLabel(g, 9, 30, 125, "Speech     :", 0);
     AddComboBox(g, 4, 130, 125, 3, s.speech, "Text Only", "Speech Only", "Text & Speech");
+    if (SoundMissing)
+        AddLabel(g, 9, 30, 155, "No audio device: playing silent", 0);
     AddTextButton(g, 7, 30, 195, "Load");
     AddTextButton(g, 5, 100, 195, "Cancel");
     AddTextButton(g, 6, 170, 195, "OK");

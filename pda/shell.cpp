@@ -4,6 +4,7 @@
 
 #include "base/flowdata.h"
 #include "base/log.h"
+#include "data/config.h"
 #include "data/savegame.h"
 #include "pda/gameio.h"
 #include "pda/mailbox.h"
@@ -211,6 +212,15 @@ int GameControl(int loadOnly)
             e = 0;
             break;
         case 4:
+            // A stray click must not end the game.
+            if (ConfirmQuit) {
+                const bool yes = MessageWin(PDA_QUIT_TITLE, "%s", PDA_QUIT_QUESTION) == -1;
+                GLogging(LOG_MSG, "PDA! Exit: quit %s.\n", yes ? "confirmed" : "refused");
+                if (!yes) {
+                    e = 0;
+                    break;
+                }
+            }
             shell_Outcome(1);
             e = -1;
             break;

@@ -89,6 +89,10 @@ constexpr SettingKey lint_mSettings[] = {
     {"scale", SetKind::Number, 0, 4, "0 automatic, 1 to 4 the window scale"},
     {"volume", SetKind::Number, 0, 100, "the loudness of effects and music in percent"},
     {"speechvolume", SetKind::Number, 0, 100, "the loudness of voices in percent"},
+    {"confirmquit", SetKind::Switch, 0, 0, "the question before quitting"},
+    {"escapeskip", SetKind::Switch, 0, 0, "skipping videos and the banner by key"},
+    {"quicksave", SetKind::Switch, 0, 0, "quick save and load on F5 and F9"},
+    {"rememberwindow", SetKind::Switch, 0, 0, "keeping full screen and the scale"},
 };
 
 } // namespace

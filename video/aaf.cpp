@@ -172,6 +172,9 @@ int aaf_DrawPicture(GfxPage* page, int id, const uint8_t* payload, size_t size, 
     }
 }
 
+// The character the key map gives the Escape key.
+constexpr int AAF_KEY_ESCAPE = 27;
+
 namespace {
 
 // What one video loaded; everything it holds is released when it ends.
@@ -347,7 +350,12 @@ void aaf_DataFrame(AAFPlayer& pl, int id, const uint8_t* p, size_t size)
     }
 }
 
-// Handles at most one pending mouse event.
+// Escape skips a video as a click does (unless switched off); the press is
+// taken, so the place underneath never reads it.
+bool aaf_EscapePressed() { return EscapeSkip && keyboard_TakeChar(AAF_KEY_ESCAPE); }
+
+// Handles at most one pending mouse event (key events that come first are
+// applied to the key state on the way).
 void aaf_PollMouse()
 {
     if (mouse_Update)
@@ -373,7 +381,7 @@ bool aaf_WaitUntil(uint64_t deadline)
         }
         const uint64_t left = deadline - now;
         evt_WaitOne(1, int(left > 1000 ? 1000 : left));
-        if (mouse_GetB())
+        if (mouse_GetB() || aaf_EscapePressed())
             pressed = true;
         // A source that answers at once without time passing (a burst of
         // key events, or a wait that does not sleep) must not turn this into
@@ -472,7 +480,7 @@ int PlayAAF(const char* path, int sound)
         // A click stops the video once the frame after it is on screen and
         // its sound command has run.
         aaf_PollMouse();
-        if (pressed || mouse_GetB())
+        if (pressed || mouse_GetB() || aaf_EscapePressed())
             break;
         pressed = aaf_WaitUntil(t0 + uint64_t(pl->interval));
     }

@@ -31,6 +31,12 @@ void keyboard_update_sdl();
 // Window scale for a desktop of the given size: the configured one (1 to 4)
 // or, for 0 (or anything out of range), the largest of 1 to 3 that fits.
 int sdl_ChooseScale(int configured, int desktopW, int desktopH);
+// The largest scale up to scale (at least 1) whose window, with a frame of
+// frameW x frameH pixels around it, fits the usable area.
+int sdl_FitScale(int scale, int usableW, int usableH, int frameW, int frameH);
+// The window's scale as the player has it now: from its size (resizing
+// changes it), and in full screen the window's it returns to.
+int sdl_WindowScale();
 // Switches between a window and desktop full screen (Alt+Enter).
 void sdl_ToggleFullscreen();
 // Writes the screen to the first free "tarvelNNNN.bmp" in the current

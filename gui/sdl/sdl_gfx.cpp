@@ -39,7 +39,48 @@ int sdl_ChooseScale(int configured, int desktopW, int desktopH)
     return 1;
 }
 
+int sdl_FitScale(int scale, int usableW, int usableH, int frameW, int frameH)
+{
+    while (scale > 1 && (GFX_SCREEN_W * scale + frameW > usableW || GFX_SCREEN_H * scale + frameH > usableH))
+        --scale;
+    return scale < 1 ? 1 : scale;
+}
+
 int sdl_CurrentScale() { return sdl_mWindow ? sdl_mScale : 0; }
+
+// The window as it was before full screen, to return to: without a window
+// manager nothing else puts it back.
+static SDL_Rect sdl_mWindowed = {0, 0, 0, 0};
+
+int sdl_WindowScale()
+{
+    if (!sdl_mWindow)
+        return 0;
+    int w = 0, h = 0;
+    if (gui_mFullscreen) {
+        w = sdl_mWindowed.w;
+        h = sdl_mWindowed.h;
+    } else {
+        SDL_GetWindowSize(sdl_mWindow, &w, &h);
+    }
+    if (w <= 0 || h <= 0)
+        return sdl_mScale;
+    const int s = w / GFX_SCREEN_W < h / GFX_SCREEN_H ? w / GFX_SCREEN_W : h / GFX_SCREEN_H;
+    return s < 1 ? 1 : s > SDL_MAX_SCALE ? SDL_MAX_SCALE : s;
+}
+
+// Where a window of the given size and frame stands centred in the usable
+// area (the client area's top left; the frame lies around it).
+static void sdl_Centre(const SDL_Rect& usable, int w, int h, int left, int top, int right, int bottom, int* x, int* y)
+{
+    *x = usable.x + (usable.w - (w + left + right)) / 2 + left;
+    *y = usable.y + (usable.h - (h + top + bottom)) / 2 + top;
+    // A window larger than the area keeps its title bar on screen.
+    if (*x - left < usable.x)
+        *x = usable.x + left;
+    if (*y - top < usable.y)
+        *y = usable.y + top;
+}
 SDL_Window* sdl_GetWindow() { return sdl_mWindow; }
 SDL_Renderer* sdl_GetRenderer() { return sdl_mRenderer; }
 
@@ -56,8 +97,31 @@ static void sdl_DestroyWindow()
     sdl_mWindow = nullptr;
 }
 
+// The frame a window manager puts round the window arrives a little after
+// the window is mapped; without a window manager there is none, and the
+// wait ends after SDL_FRAME_WAIT_MS.
+constexpr int SDL_FRAME_WAIT_MS = 300;
+
+static void sdl_WaitForFrame(int* top, int* left, int* bottom, int* right)
+{
+    *top = *left = *bottom = *right = 0;
+    for (int waited = 0;; waited += 10) {
+        SDL_PumpEvents();
+        if (SDL_GetWindowBordersSize(sdl_mWindow, top, left, bottom, right) != 0) {
+            // The video driver knows no frames (the dummy one).
+            *top = *left = *bottom = *right = 0;
+            return;
+        }
+        if (*top || *left || *bottom || *right || waited >= SDL_FRAME_WAIT_MS)
+            return;
+        SDL_Delay(10);
+    }
+}
+
 static int sdl_OpenWindow(int scale)
 {
+    // The usable area leaves out panels and docks; the window's frame is
+    // known once the window is mapped (none without a window manager).
     SDL_Rect desk{0, 0, GFX_SCREEN_W, GFX_SCREEN_H};
     if (SDL_GetDisplayUsableBounds(0, &desk) != 0) {
         SDL_DisplayMode mode;
@@ -66,12 +130,35 @@ static int sdl_OpenWindow(int scale)
             desk.h = mode.h;
         }
     }
+    const bool automatic = !(scale >= 1 && scale <= SDL_MAX_SCALE);
     sdl_mScale = sdl_ChooseScale(scale, desk.w, desk.h);
     sdl_mWindow = SDL_CreateWindow("tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W * sdl_mScale,
                                    GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_RESIZABLE);
     if (sdl_mWindow) {
         SDL_SetWindowMinimumSize(sdl_mWindow, GFX_SCREEN_W, GFX_SCREEN_H);
+        // First the renderer: it may make the window anew (for another
+        // visual), and the frame and the place belong to the final one.
         sdl_mRenderer = SDL_CreateRenderer(sdl_mWindow, -1, 0);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        sdl_WaitForFrame(&top, &left, &bottom, &right);
+        if (automatic) {
+            const int fit = sdl_FitScale(sdl_mScale, desk.w, desk.h, left + right, top + bottom);
+            if (fit != sdl_mScale) {
+                GLogging(LOG_MSG, "GUI! SDL(GFX): scale %d and the window's frame do not fit %dx%d; scale %d\n",
+                         sdl_mScale, desk.w, desk.h, fit);
+                sdl_mScale = fit;
+                SDL_SetWindowSize(sdl_mWindow, GFX_SCREEN_W * fit, GFX_SCREEN_H * fit);
+            }
+        }
+        if (!(sdl_flags & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            int x = 0, y = 0;
+            sdl_Centre(desk, GFX_SCREEN_W * sdl_mScale, GFX_SCREEN_H * sdl_mScale, left, top, right, bottom, &x, &y);
+            SDL_SetWindowPosition(sdl_mWindow, x, y);
+        }
+        sdl_mWindowed = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W * sdl_mScale,
+                         GFX_SCREEN_H * sdl_mScale};
+        if (!(sdl_flags & SDL_WINDOW_FULLSCREEN_DESKTOP))
+            SDL_GetWindowPosition(sdl_mWindow, &sdl_mWindowed.x, &sdl_mWindowed.y);
     }
     if (sdl_mRenderer) {
         // Mouse events then arrive in logical 640 x 480 coordinates.
@@ -108,11 +195,10 @@ int gfx_Init_sdl(const char* argument, int scale)
         GLogging(LOG_ERR, "GUI! SDL(GFX) Init error: %s.\n", SDL_GetError());
         return 0;
     }
-    static bool quitRegistered = false;
-    if (!quitRegistered) {
-        std::atexit(SDL_Quit);
-        quitRegistered = true;
-    }
+    // SDL_Quit is not left to run at process exit: when the X server goes
+    // away, Xlib ends the process from its error handler, and SDL_Quit would
+    // then wait for ever on the dead connection. The display's exit quits
+    // SDL instead.
     if (!sdl_OpenWindow(scale)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 0;
@@ -141,6 +227,7 @@ int gfx_Init_sdl(const char* argument, int scale)
 
     SDL_ShowCursor(SDL_DISABLE);
     gui_mFullscreen = full ? 1 : 0;
+    gui_mWindowScale = sdl_WindowScale;
     if (full)
         SDL_SetRelativeMouseMode(SDL_TRUE);
     if (!evt_mSource)
@@ -168,8 +255,11 @@ void gfx_Exit_sdl()
         SDL_SetRelativeMouseMode(SDL_FALSE);
         sdl_DestroyWindow();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
     gui_mFullscreen = 0;
+    gui_mWindowScale = nullptr;
 }
 
 int GUI_Init_sdl(const char* argument, int scale)
@@ -208,9 +298,24 @@ void sdl_ToggleFullscreen()
     if (!sdl_mWindow)
         return;
     const bool full = !gui_mFullscreen;
+    if (full) {
+        SDL_GetWindowPosition(sdl_mWindow, &sdl_mWindowed.x, &sdl_mWindowed.y);
+        SDL_GetWindowSize(sdl_mWindow, &sdl_mWindowed.w, &sdl_mWindowed.h);
+    }
     if (SDL_SetWindowFullscreen(sdl_mWindow, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         GLogging(LOG_ERR, "GUI! SDL(GFX) Cannot switch full screen: %s\n", SDL_GetError());
         return;
+    }
+    if (!full && sdl_mWindowed.w > 0) {
+        // Back where it was, at its size: a window manager would see to it,
+        // without one the window keeps the screen's size and place.
+        SDL_SetWindowSize(sdl_mWindow, sdl_mWindowed.w, sdl_mWindowed.h);
+        SDL_SetWindowPosition(sdl_mWindow, sdl_mWindowed.x, sdl_mWindowed.y);
+    }
+    if (sdl_mRenderer) {
+        // The renderer lays the picture out again for the new output size.
+        SDL_RenderSetLogicalSize(sdl_mRenderer, GFX_SCREEN_W, GFX_SCREEN_H);
+        SDL_RenderSetIntegerScale(sdl_mRenderer, SDL_TRUE);
     }
     gui_mFullscreen = full ? 1 : 0;
     sdl_flags = full ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;

@@ -5,13 +5,47 @@
 #include <SDL.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/log.h"
 #include "sound/mixer.h"
 
 static SDL_AudioDeviceID sound_mDevice = 0;
+
+namespace {
+// While the audio device is looked for, the audio libraries below SDL
+// (ALSA, PulseAudio, JACK) write their own complaints to standard error
+// when there is none: a terminal full of them for one missing device. The
+// reason SDL gives is logged instead, and start-up says it in one line.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0)
+            return;
+        saved = fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (saved >= 0)
+            dup2(null, 2);
+        close(null);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+};
+} // namespace
 
 static void Lock_sdl()
 {
@@ -129,6 +163,7 @@ int SoundInit_sdl(int rate, int channels, int format)
                  "unsupported stream format (8-bit unsigned, 1 to 8 channels only)");
         return 0;
     }
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         GLogging(LOG_MSG, "SND! SDL: Cannot open audio: %s\n", SDL_GetError());
         return 0;

@@ -54,6 +54,12 @@ TEST_F(Config, DefaultsAtProgramLoad)
     EXPECT_EQ(Scale, 0);
     EXPECT_EQ(Volume, 100);
     EXPECT_EQ(SpeechVolume, 100);
+    // The comforts are on unless the file says no.
+    EXPECT_EQ(ConfirmQuit, 1);
+    EXPECT_EQ(EscapeSkip, 1);
+    EXPECT_EQ(QuickSave, 1);
+    EXPECT_EQ(RememberWindow, 1);
+    EXPECT_EQ(SoundMissing, 0);
 }
 
 TEST_F(Config, SwitchAndNumberLines)
@@ -102,6 +108,11 @@ TEST_F(Config, SwitchAndNumberLines)
         {"SoundDriver = sdl\n", &SoundFX, 7},  // only the driver changes
         {"sound = no\nsound = yes\n", &SoundFX, 1},  // the last line wins
         {"sound = -3\n", &SoundFX, -3},
+        {"confirmquit = no\n", &ConfirmQuit, 0},
+        {"escapeskip = no\n", &EscapeSkip, 0},
+        {"quicksave = no\n", &QuickSave, 0},
+        {"rememberwindow = no\n", &RememberWindow, 0},
+        {"rememberwindow = yes\n", &RememberWindow, 1},
     };
     for (const Case& c : cases) {
         ConfigDefaults();
@@ -232,6 +243,85 @@ TEST_F(Config, FailedRewriteLeavesTheOldFile)
     EXPECT_EQ(SaveConfig(), 0);
     EXPECT_EQ(logs.back(), "CFG! Cannot open temp file. ( tgtemp.tmp )\n");
     EXPECT_EQ(ReadFile("thetarvel.rc"), "sound = yes\n");
+}
+
+// Start-up without an audio device: the game runs silent, but what the file
+// asks for is what a rewrite writes, and what the player sets is kept apart.
+TEST_F(Config, WithoutAudioDeviceTheFileKeepsWhatItAsked)
+{
+    const std::string rc = "# mine\nsound = yes\nspeech = 3\nvideomode = 1\n";
+    ASSERT_EQ(Load(rc), 1);
+    config_MarkSoundMissing();
+    EXPECT_EQ(SoundFX, 0);
+    EXPECT_EQ(Speech, 1);  // the text of a line meant to be heard
+    EXPECT_EQ(WantedSoundFX, 1);
+    EXPECT_EQ(WantedSpeech, 3);
+    ASSERT_EQ(SaveConfig(), 1);
+    EXPECT_EQ(ReadFile("thetarvel.rc"), rc);
+
+    // The player's choice goes into the wanted values; the game stays silent.
+    config_SetSound(0, 2);
+    EXPECT_EQ(SoundFX, 0);
+    EXPECT_EQ(Speech, 1);
+    ASSERT_EQ(SaveConfig(), 1);
+    EXPECT_EQ(ReadFile("thetarvel.rc"), "# mine\nsound = no\nspeech = 2\nvideomode = 1\n");
+
+    // Read again: wanted again, silent still.
+    ASSERT_EQ(Load("sound = yes\nspeech = 2\n"), 1);
+    EXPECT_EQ(SoundFX, 0);
+    EXPECT_EQ(Speech, 1);
+    EXPECT_EQ(WantedSoundFX, 1);
+    EXPECT_EQ(WantedSpeech, 2);
+
+    // Speech and sound both off stay off.
+    ConfigDefaults();
+    Speech = 0;
+    config_MarkSoundMissing();
+    EXPECT_EQ(Speech, 0);
+}
+
+TEST_F(Config, WithADeviceTheChoiceIsTheRunningSetting)
+{
+    config_SetSound(1, 3);
+    EXPECT_EQ(SoundFX, 1);
+    EXPECT_EQ(Speech, 3);
+}
+
+// The window kept for the next start: only DisplayArg and scale change,
+// missing lines are added, everything else stays byte for byte.
+TEST_F(Config, WindowIsKeptInTheFile)
+{
+    const struct {
+        const char* before;
+        int full, scale;
+        const char* after;
+    } cases[] = {
+        {"sound = yes # mine\nDisplayArg = auto\nscale = 0\n", 1, 2,
+         "sound = yes # mine\nDisplayArg = full\nscale = 2\n"},
+        {"DisplayArg = full # big\nscale = 2\n", 0, 2, "DisplayArg = auto\nscale = 2\n"},
+        // A window argument other than "full" is already a window.
+        {"DisplayArg = window # mine\n", 0, 3, "DisplayArg = window # mine\nscale = 3\n"},
+        {"# nothing of the window\nsound = no", 1, 1, "# nothing of the window\nsound = no\nDisplayArg = full\nscale = 1\n"},
+        {"", 0, 2, "scale = 2\n"},
+        // -1: that line stays as it is.
+        {"DisplayArg = full # big\nscale = 3\n", -1, 2, "DisplayArg = full # big\nscale = 2\n"},
+        {"DisplayArg = auto\nscale = 0 # auto\n", 1, -1, "DisplayArg = full\nscale = 0 # auto\n"},
+        {"sound = no\n", 1, -1, "sound = no\nDisplayArg = full\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile("thetarvel.rc", c.before);
+        ASSERT_EQ(config_SaveWindow(c.full, c.scale), 1) << c.before;
+        EXPECT_EQ(ReadFile("thetarvel.rc"), c.after) << c.before;
+        // What was written reads back as the window it describes.
+        ConfigDefaults();
+        ASSERT_EQ(LoadConfig(), 1);
+        if (c.full >= 0) {
+            EXPECT_EQ(std::string(DisplayArg) == "full", c.full == 1) << c.after;
+        }
+        if (c.scale >= 0) {
+            EXPECT_EQ(Scale, c.scale) << c.after;
+        }
+    }
 }
 
 }  // namespace

@@ -229,6 +229,39 @@ TEST_F(DemoScreens, HoverLabelsStayReadable)
     EXPECT_GE(terminal.y1, 341) << "the terminal's label is drawn across the text on its screen";
 }
 
+// In a scrolled place a label near the edge of the view is moved in whole:
+// the view scrolled 81 pixels to the right, the control tower's label at
+// the left edge and the Kestrel's at the right edge, each compared with the
+// same view without a label, inside the rows the label takes.
+TEST_F(DemoScreens, HoverLabelsStayInsideAScrolledView)
+{
+    const std::string s = scratch.path + "/";
+    const std::string replay = "wait 1500\nclick left 320 266\nwait 1500\n"
+                               "click left 320 240\nwait 500\nclick left 320 240\nwait 500\n"
+                               "wait 6000\nclick left 320 240\nwait 500\nexpect var 101 2\n"
+                               // Four scroll steps of 20 pixels and the nudge of the edge.
+                               "move 639 300\nwait 2000\nmove 320 300\nwait 300\nshot " + s + "scrolled.bmp\n"
+                               "move 20 430\nwait 300\nshot " + s + "scrolled_tower.bmp\n"
+                               "move 320 300\nwait 300\n"
+                               "move 612 300\nwait 300\nshot " + s + "scrolled_kestrel.bmp\n";
+    e2e::Run r = e2e::RunReplay(game, replay);
+    ASSERT_EQ(r.status, 0) << r.err << r.log;
+    Shot bare, tower, kestrel;
+    ASSERT_TRUE(ReadShot(s + "scrolled.bmp", &bare));
+    ASSERT_TRUE(ReadShot(s + "scrolled_tower.bmp", &tower));
+    ASSERT_TRUE(ReadShot(s + "scrolled_kestrel.bmp", &kestrel));
+    // "Control tower" centred on its hot spot would start 9 pixels left of the view.
+    Change left = Compare(bare, tower, 0, 420, 639, 460);
+    EXPECT_GT(left.count, 0) << "the tower shows no label";
+    EXPECT_GE(left.x1, 2) << "the tower's label is cut at the left edge";
+    EXPECT_GT(left.x2 - left.x1, 60) << "the tower's label is not whole";
+    // "The Kestrel" would end 79 pixels past the right edge.
+    Change right = Compare(bare, kestrel, 0, 320, 639, 345);
+    EXPECT_GT(right.count, 0) << "the ship shows no label";
+    EXPECT_LE(right.x2, 637) << "the ship's label is cut at the right edge";
+    EXPECT_GT(right.x2 - right.x1, 50) << "the ship's label is not whole";
+}
+
 // With sound off every switch still answers on screen: the keycard leaves
 // the crate before "You pocket it" is shown, the fan switches flip and flip
 // back, the terminal reads the clearance once it is granted, the jukebox

@@ -21,8 +21,8 @@ struct Xvfb {
     pid_t pid = -1;
     std::string display;
     // The server picks a free display itself (-displayfd), so that tests
-    // running side by side never share one.
-    bool Start()
+    // running side by side never share one. screen: WIDTHxHEIGHTxDEPTH.
+    bool Start(const char* screen = "800x600x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -34,7 +34,7 @@ struct Xvfb {
             dup2(null, 1);
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                    (char*)nullptr);
             _exit(127);
         }
@@ -66,6 +66,48 @@ struct Xvfb {
         }
     }
     ~Xvfb() { Stop(); }
+};
+
+// A window manager (openbox) on an Xvfb display: frames, a title bar and
+// the work area it reports.
+struct WindowManager {
+    pid_t pid = -1;
+    bool Start(const std::string& display)
+    {
+        pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            setenv("DISPLAY", display.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", (char*)nullptr);
+            _exit(127);
+        }
+        if (pid < 0)
+            return false;
+        // Up once it has announced itself on the root window.
+        for (int i = 0; i < 50; ++i) {
+            if (std::system(("DISPLAY=" + display + " xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window")
+                                .c_str()) == 0) {
+                // A window mapped while it still takes over the screen is
+                // never mapped (SDL then waits for it for ever): let it settle.
+                usleep(1000000);
+                return true;
+            }
+            usleep(100000);
+        }
+        Stop();
+        return false;
+    }
+    void Stop()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~WindowManager() { Stop(); }
 };
 
 } // namespace e2e

@@ -5,6 +5,7 @@
 
 #include "data/input.h"
 #include "engine/game.h"
+#include "gui/view.h"
 #include "support/core_engine.h"
 #include "video/backanim.h"
 
@@ -137,6 +138,46 @@ TEST_F(PlaceLoop, HoldingTheRightButtonShowsEveryActiveLabel)
     EXPECT_EQ(shown(340, 313), 0);  // its condition does not hold
     EXPECT_EQ(At(140, 113), 0);     // put back afterwards
     EXPECT_EQ(AllDesc, 0);
+}
+
+// Labels stay whole inside the visible window: moved in, never cut, in a
+// scrolled place too. The fixture font is 6 x 8: "Tower" is 30 pixels wide.
+TEST_F(PlaceLoop, LabelsAreMovedInsideTheVisibleWindow)
+{
+    const struct {
+        int vx, vy;              // the window's page offset
+        int x1, y1, x2, y2;      // hot spot
+        int x, y;                // where the label goes
+    } cases[] = {
+        {0, 0, 100, 100, 200, 120, 135, 110},      // room enough: centred
+        {0, 0, 0, 100, 10, 120, 4, 110},           // at the left edge, 4 pixels in
+        {0, 0, 620, 470, 639, 479, 606, 468},      // bottom right corner
+        {384, 288, 1000, 300, 1023, 320, 990, 310}, // right edge of a scrolled window
+        {384, 288, 300, 250, 400, 260, 388, 292},  // above and left of it
+        {200, 100, 900, 650, 1023, 767, 806, 568}, // below it
+    };
+    Place("p.plc", "0:0:0:0:1:1:4:::0:0:Tower:1::\n");
+    gfx_SetScrollArea(1024, 768);
+    for (const auto& c : cases) {
+        gfx_mInfo->virtualX = c.vx;
+        gfx_mInfo->virtualY = c.vy;
+        Descriptor d = sEntry[0];
+        d.x1 = c.x1, d.y1 = c.y1, d.x2 = c.x2, d.y2 = c.y2;
+        int x = -1, y = -1;
+        game_LabelPosition(d, &x, &y);
+        EXPECT_EQ(x, c.x) << c.vx << "," << c.vy << " " << c.x1 << "," << c.y1;
+        EXPECT_EQ(y, c.y) << c.vx << "," << c.vy << " " << c.x1 << "," << c.y1;
+    }
+    // Wider than the window: from its left edge.
+    gfx_mInfo->virtualX = 100;
+    gfx_mInfo->virtualY = 0;
+    Descriptor wide = sEntry[0];
+    std::memset(wide.label, 'W', 120);  // 720 pixels
+    wide.label[120] = 0;
+    wide.x1 = 500, wide.x2 = 600, wide.y1 = wide.y2 = 10;
+    int x = -1, y = -1;
+    game_LabelPosition(wide, &x, &y);
+    EXPECT_EQ(x, 100 + GAME_LABEL_MARGIN);
 }
 
 TEST_F(PlaceLoop, HoverLabelPopsUpAndGoesAway)

@@ -43,6 +43,7 @@ TEST(ReplayParser, GoodLines)
         {"expect scroll 0 20", RP_EXPECT_SCROLL, 0, 20, 0, ""},
         {"overlay on", RP_OVERLAY, 1, 0, 0, ""},
         {"overlay off", RP_OVERLAY, 0, 0, 0, ""},
+        {"close", RP_CLOSE, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -82,6 +83,7 @@ TEST(ReplayParser, MalformedLines)
         "goto",           "goto ../x.plc",   "goto /etc/x.plc",  "scroll 1",         "scroll -1 0",
         "scroll 1025 0",  "scroll 0 769",    "expect scroll 1",  "overlay",          "overlay yes",
         "overlay on x",
+        "expect color 1", "quit now",        "jump 1",           "Wait 5",           "close 1",
     };
     for (const char* line : bad) {
         ReplayCmd cmd;
@@ -165,6 +167,43 @@ TEST_F(ReplayDriver, OneEventAPollWaitsOnTheVirtualClockAndExpectationsCount)
     EXPECT_EQ(gui_mQuitRequested, 1);
     EXPECT_EQ(replay_Status(0), 3);
     EXPECT_EQ(mouse_GetX(), 5);  // nothing after quit is played
+
+    gui_mQuitRequested = 0;
+    evt_mSource = previous;
+    GLogHook = nullptr;
+}
+
+// While the banner is up the replay gives only the input before its next
+// wait line; the wait begins once the banner is over, and the end of the
+// file does not end the game during the banner.
+TEST_F(ReplayDriver, TheBannerTakesOnlyTheInputBeforeTheFirstWait)
+{
+    core_test::ScratchDir dir;
+    core_test::WriteFile("r.txt", "move 1 2\nwait 100\nmove 3 4\n");
+    ASSERT_EQ(replay_Load("r.txt", dir.path.c_str()), 1);
+    clock_UseVirtual(clock_IsVirtual() ? clock_Millis() : 0);
+    EventSource* previous = evt_mSource;
+    replay_Start();
+    gui_mQuitRequested = 0;
+
+    replay_Banner(1);
+    const uint64_t start = clock_Millis();
+    EXPECT_EQ(evt_WaitOne(3, 3000), 1);
+    EXPECT_EQ(mouse_GetX(), 1);
+    EXPECT_EQ(evt_WaitOne(3, 3000), 0);  // held before the wait: the banner runs its time
+    EXPECT_EQ(clock_Millis() - start, 3000u);
+    replay_Banner(0);
+    EXPECT_EQ(evt_WaitOne(3, -1), 1);  // the wait counts from here
+    EXPECT_EQ(clock_Millis() - start, 3100u);
+    EXPECT_EQ(mouse_GetX(), 3);
+
+    // At the end of the file the banner holds too; afterwards the game ends.
+    replay_Banner(1);
+    EXPECT_EQ(evt_HandleOne(3), 0);
+    EXPECT_EQ(gui_mQuitRequested, 0);
+    replay_Banner(0);
+    EXPECT_EQ(evt_HandleOne(3), 0);
+    EXPECT_EQ(gui_mQuitRequested, 1);
 
     gui_mQuitRequested = 0;
     evt_mSource = previous;

@@ -54,12 +54,14 @@ protected:
         polls = 0;
         quits = 0;
         gui_mQuitHandler = nullptr;
+        gui_mCloseAsk = nullptr;
         gui_mQuitRequested = 0;
     }
     void TearDown() override
     {
         evt_mSource = savedSource;
         gui_mQuitHandler = nullptr;
+        gui_mCloseAsk = nullptr;
         gui_mQuitRequested = 0;
         gui_test::Headless::TearDown();
     }

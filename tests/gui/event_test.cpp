@@ -113,6 +113,38 @@ TEST_F(Events, QuitRunsTheHandlerOrIsDropped)
     EXPECT_EQ(quits, 1);
 }
 
+// The close button asks first when a question is set; a request left by a
+// signal (or the end of a replay) never asks.
+int g_closeAnswer = 0, g_closeAsked = 0;
+int CloseAnswer()
+{
+    ++g_closeAsked;
+    return g_closeAnswer;
+}
+
+TEST_F(Events, CloseButtonAsksAndSignalsDoNot)
+{
+    gui_mQuitHandler = CountQuit;
+    gui_mCloseAsk = CloseAnswer;
+    g_closeAsked = 0;
+    g_closeAnswer = 0;
+    queue = {Ev(EVT_QUIT)};
+    EXPECT_EQ(evt_HandleOne(3), 0);
+    EXPECT_EQ(g_closeAsked, 1);
+    EXPECT_EQ(quits, 0);  // "No": the game goes on
+    EXPECT_EQ(gui_mQuitRequested, 0);
+    g_closeAnswer = 1;
+    queue = {Ev(EVT_QUIT)};
+    EXPECT_EQ(evt_WaitOne(3, 5), 0);
+    EXPECT_EQ(g_closeAsked, 2);
+    EXPECT_EQ(quits, 1);
+    gui_RequestQuit();  // SIGTERM
+    evt_HandleOne(3);
+    EXPECT_EQ(g_closeAsked, 2);
+    EXPECT_EQ(quits, 2);
+    gui_mCloseAsk = nullptr;
+}
+
 TEST_F(Events, SignalRequestIsServedAtTheNextPoll)
 {
     gui_mQuitRequested = 1;

@@ -182,6 +182,7 @@ TEST_F(ScreenTest, GameControlExitAndSwitchingScreens)
 {
     MainButton(3);
     Icon(4);
+    TextButton(70, 175);  // "Really quit ?" Yes
     Run();
     EXPECT_EQ(FlowData[FLOW_PDA], 1);
     // The mailbox button while game control is open goes straight there.
@@ -194,6 +195,27 @@ TEST_F(ScreenTest, GameControlExitAndSwitchingScreens)
     // The mailbox was the last screen shown, opened from game control.
     EXPECT_NE(Screens().back(), "New|Load|Save|Config|Exit");
     EXPECT_NE(Screens().back(), "");
+}
+
+// "Exit" asks first: No keeps the game control screen (the close button then
+// closes the PDA with outcome 2); with confirmquit off it ends at once.
+TEST_F(ScreenTest, ExitAsksBeforeTheGameEnds)
+{
+    core_test::LogCapture log;
+    MainButton(3);
+    Icon(4);
+    TextButton(200, 175);  // No
+    MainButton(4);
+    Run();
+    EXPECT_EQ(FlowData[FLOW_PDA], 2);
+    EXPECT_TRUE(log.Has("PDA! Exit: quit refused."));
+    ConfirmQuit = 0;
+    MainButton(3);
+    Icon(4);
+    Run();
+    ConfirmQuit = 1;
+    EXPECT_EQ(FlowData[FLOW_PDA], 1);
+    EXPECT_FALSE(log.Has("PDA! Exit: quit confirmed."));
 }
 
 TEST_F(ScreenTest, LoadGameRequestShowsOnlyTheLoadScreen)

@@ -15,9 +15,13 @@ trap 'kill $engine $xvfb 2>/dev/null; wait 2>/dev/null; [ -n "${XVFB_SMOKE_KEEP:
 # Sound is not what this test looks at; keep the audio device out of it.
 bash "$src/tests/support/copy_demo.sh" "$build/demo" "$work/game" SoundDriver=none
 
-display=:$(( 90 + RANDOM % 100 ))
-Xvfb $display -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# The server picks a free display itself: runs side by side never share one.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
+exec 3>&-
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(head -1 "$work/display")
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 

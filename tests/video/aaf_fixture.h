@@ -106,6 +106,7 @@ struct TimedSource {
     void Press(uint64_t at, int button = 4) { events.push_back({at, InputEvent{EVT_BUTTONDOWN, 0, 0, 0, button}}); }
     void Release(uint64_t at) { events.push_back({at, InputEvent{EVT_BUTTONUP, 0, 0, 0, 0}}); }
     void Motion(uint64_t at, int x, int y) { events.push_back({at, InputEvent{EVT_MOTION_ABS, 0, x, y, 0}}); }
+    void Key(uint64_t at, int code, bool down) { events.push_back({at, InputEvent{down ? EVT_KEYDOWN : EVT_KEYUP, code, 0, 0, 0}}); }
 
     static TimedSource*& Current()
     {

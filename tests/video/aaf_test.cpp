@@ -432,6 +432,43 @@ TEST_F(Player, ClickStopsAfterTheNextFrameAndWaitsForRelease)
     }
 }
 
+// Escape skips a video as a click does, once the next frame is shown; the
+// press is taken, so nothing after the video reads it. Other keys, and
+// Escape with the setting off, let it play on.
+TEST_F(Player, EscapeSkipsLikeAClick)
+{
+    keyboard_ClearBuffer();
+    keyboard_SetKeymapEntry(1, 27, 0, 0);    // the Escape key
+    keyboard_SetKeymapEntry(30, 'a', 'A', 0);
+    const struct {
+        const char* name;
+        int key, setting;
+        size_t blits;
+    } cases[] = {
+        {"Escape", 1, 1, 3},
+        {"another key", 30, 1, 10},
+        {"Escape, switched off", 1, 0, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Blits().clear();
+        input = {};
+        EscapeSkip = c.setting;
+        Video(10).Write("v.aaf");
+        const uint64_t start = clock_Millis();
+        input.Key(start + 100, c.key, true);  // in frame 2's wait
+        input.Key(start + 130, c.key, false);
+        EXPECT_EQ(PlayAAF("v.aaf", 0), 1);
+        EXPECT_EQ(Blits().size(), c.blits);
+        if (c.key == 1 && c.setting) {
+            EXPECT_EQ(keyboard_GetAscii(), 0) << "the skipping press reached what comes after";
+        }
+        keyboard_ClearBuffer();
+    }
+    EscapeSkip = 1;
+    keyboard_ClearKeymapK(keyboard_mKeymap);
+}
+
 // An event source whose wait returns at once, without time passing.
 int NoPoll(InputEvent*) { return 0; }
 int NoSleep(InputEvent*, int) { return 0; }

@@ -172,6 +172,22 @@ TEST(SdlScale, LargestWholeScaleThatFitsOrTheConfiguredOne)
         EXPECT_EQ(sdl_ChooseScale(c.configured, c.w, c.h), c.want) << c.configured << " " << c.w << "x" << c.h;
 }
 
+// The automatic scale comes down until the window with its frame fits the
+// usable area (1280 x 960 and a title bar do not fit 1280 x 1024 less a panel).
+TEST(SdlScale, FitsTheUsableAreaWithTheFrame)
+{
+    const struct {
+        int scale, w, h, frameW, frameH, want;
+    } cases[] = {
+        {2, 1280, 1024, 0, 0, 2},  {2, 1280, 984, 2, 25, 1}, {2, 1280, 1024, 2, 25, 1},
+        {3, 1920, 1440, 0, 0, 3},  {3, 2000, 1500, 10, 30, 3}, {3, 1930, 1460, 10, 30, 2},
+        {1, 600, 400, 10, 30, 1},  {0, 3000, 3000, 0, 0, 1},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(sdl_FitScale(c.scale, c.w, c.h, c.frameW, c.frameH), c.want)
+            << c.scale << " " << c.w << "x" << c.h << " frame " << c.frameW << "x" << c.frameH;
+}
+
 const GuiBackend* const kBackends[] = {&sdl_mGuiBackend, nullptr};
 
 class SdlWindow : public ::testing::Test {
