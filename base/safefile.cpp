@@ -13,6 +13,13 @@
 #include "base/log.h"
 
 void (*safe_mGroupHook)(int renamed) = nullptr;
+void (*safe_mStoredHook)() = nullptr;
+
+void safe_Stored()
+{
+    if (safe_mStoredHook)
+        safe_mStoredHook();
+}
 
 namespace {
 
@@ -298,6 +305,7 @@ int safe_Commit(SafeFile* sf, const char* tag)
     sf->committed = true;
     sf->temp.clear();
     safe_SyncDir(safe_Dir(sf->path));
+    safe_Stored();
     return 1;
 }
 
@@ -398,6 +406,7 @@ int safe_CommitGroup(SafeFile* const* files, int n, const char* journal, const c
     }
     safe_SyncDir(dir);
     ::unlink(journal);
+    safe_Stored();
     return 1;
 }
 
@@ -429,6 +438,7 @@ int safe_FinishJournal(const char* journal, const char* tag)
     }
     safe_SyncDir(dir);
     ::unlink(journal);
+    safe_Stored();
     GLogging(LOG_MSG, "%s Completed the interrupted write of %s\n", tag, journal);
     return 1;
 }

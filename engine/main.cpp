@@ -15,6 +15,9 @@
 #include "gui/sdl/sdl_backend.h"
 #include "sound/sdl/sound_sdl.h"
 #include "sound/sound.h"
+#ifdef __EMSCRIPTEN__
+#include "web/web_main.h"
+#endif
 
 // The device back ends this program offers: SDL for the display and the sound.
 static const GuiBackend* const main_kDisplays[] = {&sdl_mGuiBackend, nullptr};
@@ -94,7 +97,12 @@ int main(int argc, char** argv)
     std::printf("CPY! Copyright (c) the tarvel developers. All rights reserved.\n");
     std::printf("CPY! Game data belongs to its authors; see the game's licence.\n");
     std::fflush(stdout);
+#ifdef __EMSCRIPTEN__
+    // A page has no terminal to read the banner on: the title comes at once.
+    web_Start();
+#else
     clock_SleepMs(3000);
+#endif
 
     if (InitGame())
         return game_Shutdown(PlayGame());

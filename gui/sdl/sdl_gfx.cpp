@@ -56,8 +56,21 @@ static void sdl_DestroyWindow()
     sdl_mWindow = nullptr;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a web page the canvas stays 640 x 480; the page scales it by whole
+// numbers to fit its window and takes it full screen itself, with Alt+Enter
+// or its button (a browser goes full screen only inside an input handler).
+#include <emscripten.h>
+constexpr uint32_t SDL_WINDOW_SIZING = 0;
+#else
+constexpr uint32_t SDL_WINDOW_SIZING = SDL_WINDOW_RESIZABLE;
+#endif
+
 static int sdl_OpenWindow(int scale)
 {
+#ifdef __EMSCRIPTEN__
+    scale = 1;
+#endif
     SDL_Rect desk{0, 0, GFX_SCREEN_W, GFX_SCREEN_H};
     if (SDL_GetDisplayUsableBounds(0, &desk) != 0) {
         SDL_DisplayMode mode;
@@ -68,7 +81,7 @@ static int sdl_OpenWindow(int scale)
     }
     sdl_mScale = sdl_ChooseScale(scale, desk.w, desk.h);
     sdl_mWindow = SDL_CreateWindow("tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W * sdl_mScale,
-                                   GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_RESIZABLE);
+                                   GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_SIZING);
     if (sdl_mWindow) {
         SDL_SetWindowMinimumSize(sdl_mWindow, GFX_SCREEN_W, GFX_SCREEN_H);
         sdl_mRenderer = SDL_CreateRenderer(sdl_mWindow, -1, 0);
@@ -98,7 +111,12 @@ static int sdl_OpenWindow(int scale)
 
 int gfx_Init_sdl(const char* argument, int scale)
 {
+#ifdef __EMSCRIPTEN__
+    const bool full = false;  // a page cannot start full screen
+    (void)argument;
+#else
     const bool full = argument && std::strcmp(argument, "full") == 0;
+#endif
     sdl_flags = full ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
 
     // The engine installs its own SIGINT/SIGTERM handling.
@@ -205,6 +223,9 @@ void gfx_Blit_sdl(uint16_t* page)
 
 void sdl_ToggleFullscreen()
 {
+#ifdef __EMSCRIPTEN__
+    return;  // the page's own Alt+Enter
+#endif
     if (!sdl_mWindow)
         return;
     const bool full = !gui_mFullscreen;
@@ -232,6 +253,11 @@ int sdl_SaveScreenshot()
         if (!gfx_WriteScreenBMP(name))
             return 0;
         GLogging(LOG_MSG, "GUI! Screen written to %s\n", name);
+#ifdef __EMSCRIPTEN__
+        // The page hands the picture to the player as a download and takes
+        // the file away again.
+        EM_ASM({ if (Module.tarvelOfferShot) Module.tarvelOfferShot(UTF8ToString($0)); }, name);
+#endif
         return 1;
     }
     GLogging(LOG_ERR, "GUI! No free screen shot name left.\n");
