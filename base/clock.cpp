@@ -8,6 +8,7 @@
 #endif
 
 void (*clock_mReadHook)(uint64_t now) = nullptr;
+void (*clock_mBeforeSleep)() = nullptr;
 
 static bool clock_mVirtual = false;
 static uint64_t clock_mVirtualNow = 0;
@@ -51,7 +52,17 @@ int64_t clock_WallSeconds()
 // In a web page the engine runs on the page's one thread: a sleep must hand
 // it back to the browser (drawing, input, the audio callback), which
 // ASYNCIFY does by unwinding the stack and resuming it from a timer.
-static void clock_RealSleep(uint32_t ms) { emscripten_sleep(ms); }
+static void clock_HandOver()
+{
+    if (clock_mBeforeSleep)
+        clock_mBeforeSleep();
+}
+
+static void clock_RealSleep(uint32_t ms)
+{
+    clock_HandOver();
+    emscripten_sleep(ms);
+}
 
 // As emscripten_sleep, and the page's input handlers end it early
 // (Module.tarvelWake, which the page calls after each input event).
@@ -68,7 +79,11 @@ EM_ASYNC_JS(void, clock_WebWaitInput, (uint32_t ms), {
     });
 });
 
-void clock_SleepForInput(uint32_t ms) { clock_WebWaitInput(ms); }
+void clock_SleepForInput(uint32_t ms)
+{
+    clock_HandOver();
+    clock_WebWaitInput(ms);
+}
 
 // A run on the virtual clock never sleeps for real; it still gives the page
 // a turn now and then (a tenth of a second of real time), so that the
@@ -79,6 +94,7 @@ static void clock_YieldNowAndThen()
     static uint64_t last = 0;
     const uint64_t now = uint64_t(emscripten_get_now());
     if (now - last >= 100) {
+        clock_HandOver();
         emscripten_sleep(0);
         last = uint64_t(emscripten_get_now());
     }

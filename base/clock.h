@@ -30,6 +30,11 @@ bool clock_IsVirtual();
 void clock_Advance(uint64_t ms);
 void clock_AdvanceTo(uint64_t when);
 
+// Where sleeping hands the thread to someone else (a web page's browser),
+// called just before each sleep: a display shows there what it was given
+// since, as nothing is seen before. Null elsewhere.
+extern void (*clock_mBeforeSleep)();
+
 // Called (on the main thread) with the current time after every clock read,
 // so periodic work such as the timer table falls due as time passes.
 // Set by the timer module; must not read the clock itself.

@@ -24,6 +24,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   Module.tarvelOutput = output;
   Module.tarvelState = 'loading';
+  Module.tarvelTimes = {};  // performance.now() when the engine started and ended
   Module.canvas = el('canvas');
   Module.print = (text) => { output.push(text); console.log(text); };
   Module.printErr = (text) => { output.push(text); console.warn(text); };
@@ -215,6 +216,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
         Module.tarvelPersist = true;
       }
       Module.tarvelState = 'running';
+      Module.tarvelTimes.started = performance.now();
       el('loading').hidden = true;
       removeRunDependency('tarvel-game');
     }).catch((e) => {
@@ -317,6 +319,7 @@ var Module = typeof Module != 'undefined' ? Module : {};
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   }
   Module.onExit = function (status) {
+    Module.tarvelTimes.ended = performance.now();
     Module.tarvelExitStatus = status;
     if (Module.tarvelStore) Module.tarvelStore();
     showEnd(status === 0 ? '' : 'The engine stopped with status ' + status + '.');

@@ -8,7 +8,11 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "gui/display.h"
 #include "gui/event.h"
@@ -60,10 +64,26 @@ static void sdl_DestroyWindow()
 // In a web page the canvas stays 640 x 480; the page scales it by whole
 // numbers to fit its window and takes it full screen itself, with Alt+Enter
 // or its button (a browser goes full screen only inside an input handler).
-#include <emscripten.h>
 constexpr uint32_t SDL_WINDOW_SIZING = 0;
 #else
 constexpr uint32_t SDL_WINDOW_SIZING = SDL_WINDOW_RESIZABLE;
+#endif
+
+#ifdef __EMSCRIPTEN__
+// The page shows the canvas only when the engine sleeps, so a blit keeps the
+// screen's pixels and the last one kept goes to the canvas just before the
+// engine sleeps: pictures that no one could see cost no upload.
+static uint16_t sdl_mKept[GFX_SCREEN_W * GFX_SCREEN_H];
+static bool sdl_mKeptNew = false;
+
+static void sdl_ShowKept()
+{
+    if (!sdl_mKeptNew || !sdl_mTexture)
+        return;
+    sdl_mKeptNew = false;
+    SDL_UpdateTexture(sdl_mTexture, nullptr, sdl_mKept, GFX_SCREEN_W * int(sizeof(uint16_t)));
+    sdl_Present();
+}
 #endif
 
 static int sdl_OpenWindow(int scale)
@@ -122,6 +142,12 @@ int gfx_Init_sdl(const char* argument, int scale)
     // The engine installs its own SIGINT/SIGTERM handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+#ifdef __EMSCRIPTEN__
+    // The engine hands the page back to the browser where it sleeps; SDL
+    // would also do it after every picture shown, which makes every frame
+    // wait for the browser's next turn.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
         GLogging(LOG_ERR, "GUI! SDL(GFX) Init error: %s.\n", SDL_GetError());
         return 0;
@@ -182,6 +208,11 @@ void gfx_Exit_sdl()
     gfx_mInfo = nullptr;
     if (evt_mSource == &sdl_mEventSource)
         evt_mSource = nullptr;
+#ifdef __EMSCRIPTEN__
+    if (clock_mBeforeSleep == sdl_ShowKept)
+        clock_mBeforeSleep = nullptr;
+    sdl_mKeptNew = false;
+#endif
     if (sdl_mWindow) {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         sdl_DestroyWindow();
@@ -208,6 +239,7 @@ void sdl_Present()
     SDL_RenderPresent(sdl_mRenderer);
 }
 
+
 void gfx_Blit_sdl(uint16_t* page)
 {
     if (!page || !sdl_mTexture || !gfx_mInfo)
@@ -216,9 +248,17 @@ void gfx_Blit_sdl(uint16_t* page)
     // The window must lie inside the page whatever the offsets say.
     const int vx = g->virtualX < 0 ? 0 : g->virtualX > g->xSize - g->realXSize ? g->xSize - g->realXSize : g->virtualX;
     const int vy = g->virtualY < 0 ? 0 : g->virtualY > g->ySize - g->realYSize ? g->ySize - g->realYSize : g->virtualY;
-    SDL_UpdateTexture(sdl_mTexture, nullptr, page + size_t(vy) * size_t(g->xSize) + size_t(vx),
-                      g->xSize * int(sizeof(uint16_t)));
+    const uint16_t* from = page + size_t(vy) * size_t(g->xSize) + size_t(vx);
+#ifdef __EMSCRIPTEN__
+    for (int y = 0; y < GFX_SCREEN_H; ++y)
+        std::memcpy(sdl_mKept + size_t(y) * GFX_SCREEN_W, from + size_t(y) * size_t(g->xSize),
+                    GFX_SCREEN_W * sizeof(uint16_t));
+    sdl_mKeptNew = true;
+    clock_mBeforeSleep = sdl_ShowKept;
+#else
+    SDL_UpdateTexture(sdl_mTexture, nullptr, from, g->xSize * int(sizeof(uint16_t)));
     sdl_Present();
+#endif
 }
 
 void sdl_ToggleFullscreen()
