@@ -173,6 +173,19 @@ static int safe_MakeTemp(SafeFile* sf, const std::string& dir, const char* tempN
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         int fd = ::mkstemp(buf.data());
+        // mkstemp draws its names from the clock; where the clock counts
+        // only milliseconds (a web page) every try within one gives the
+        // same name, so the second temporary file of a save finds the first
+        // one's name taken. Names of our own then, made as mkstemp makes
+        // them: new ones, opened exclusively.
+        for (int attempt = 0; fd < 0 && errno == EEXIST && attempt < 100; ++attempt) {
+            static uint32_t counter = 0;
+            uint32_t r = (++counter * 2654435761u) ^ (uint32_t(::getpid()) * 40503u);
+            const size_t at = tmpl.size() - 6;
+            for (size_t i = 0; i < 6; ++i, r >>= 5)
+                buf[at + i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"[r & 31];
+            fd = ::open(buf.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }
         if (fd >= 0) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
             sf->temp = buf.data();

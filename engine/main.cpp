@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -42,6 +43,17 @@ static std::string main_Absolute(const char* path, const char* base)
     if (path[0] == '/' || !base[0])
         return path;
     return std::string(base) + "/" + path;
+}
+
+// The program's exit status. In a web page main returned to the browser at
+// its first sleep, so the end of the game must be an exit() for the page to
+// hear of it (its end page).
+static int main_End(int status)
+{
+#ifdef __EMSCRIPTEN__
+    std::exit(status);
+#endif
+    return status;
 }
 
 int main(int argc, char** argv)
@@ -105,9 +117,9 @@ int main(int argc, char** argv)
 #endif
 
     if (InitGame())
-        return game_Shutdown(PlayGame());
+        return main_End(game_Shutdown(PlayGame()));
     // Nothing was set up past the failing step: nothing to shut down.
     const int result = replay_Status(1);
     GLogging(LOG_MSG, "main(): returning %d...\n", result);
-    return result;
+    return main_End(result);
 }

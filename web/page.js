@@ -23,6 +23,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
   const output = [];
 
   Module.tarvelOutput = output;
+  // The running game's place and flow variables (tests, an author's console).
+  Module.tarvelPlace = () => UTF8ToString(Module._web_Place());
+  Module.tarvelVar = (n) => Module._web_Var(n);
+  Module.tarvelLog = () => new TextDecoder().decode(FS.readFile(GAME_DIR + '/tarvel.log'));
   Module.tarvelState = 'loading';
   Module.tarvelTimes = {};  // performance.now() when the engine started and ended
   Module.canvas = el('canvas');
@@ -241,6 +245,9 @@ var Module = typeof Module != 'undefined' ? Module : {};
     const k = Math.max(1, Math.floor(Math.min(stage.clientWidth / 640, stage.clientHeight / 480)));
     canvas.style.width = 640 * k + 'px';
     canvas.style.height = 480 * k + 'px';
+    // Whole pixels from the corner too, or every pixel is smeared over two.
+    canvas.style.left = Math.max(0, Math.floor((stage.clientWidth - 640 * k) / 2)) + 'px';
+    canvas.style.top = Math.max(0, Math.floor((stage.clientHeight - 480 * k) / 2)) + 'px';
   }
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -303,7 +310,11 @@ var Module = typeof Module != 'undefined' ? Module : {};
       return;
     }
     clearInterval(soundTimer);
-    const show = () => { el('hint').hidden = ctx.state === 'running'; };
+    const show = () => {
+      const waiting = ctx.state !== 'running';
+      if (waiting && el('hint').hidden) console.log('tarvel: the sound starts with the first click or key');
+      el('hint').hidden = !waiting;
+    };
     ctx.addEventListener('statechange', show);
     show();
   }, 250);
@@ -337,6 +348,10 @@ var Module = typeof Module != 'undefined' ? Module : {};
 
   function setUp() {
     document.title = game.title;
+    // SDL names the page after its window; the page keeps the game's name.
+    new MutationObserver(() => {
+      if (document.title !== game.title) document.title = game.title;
+    }).observe(document.querySelector('title'), { childList: true, characterData: true, subtree: true });
     el('canvas').addEventListener('contextmenu', (e) => e.preventDefault());
     el('full').addEventListener('click', toggleFullscreen);
     el('shot').addEventListener('click', pressPrintScreen);

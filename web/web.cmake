@@ -15,7 +15,7 @@ target_link_options(tarvel PRIVATE
   # exit() ends the run: the page shows its end page.
   -sEXIT_RUNTIME=1
   -sFORCE_FILESYSTEM=1 -lidbfs.js
-  "SHELL:-s EXPORTED_RUNTIME_METHODS=[FS,addRunDependency,removeRunDependency]"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,addRunDependency,removeRunDependency]"
   # SDL's audio resumes the browser's audio context with these (listed in
   # a file: the names begin with a dollar sign).
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/library_funcs.txt
