@@ -36,13 +36,14 @@ if(TARVEL_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   file(GLOB web_test_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp
        ${CMAKE_SOURCE_DIR}/tests/video/*.cpp)
+  list(APPEND web_test_srcs ${CMAKE_SOURCE_DIR}/tests/web/test_main.cpp)
   add_executable(test_video ${web_test_srcs})
   target_include_directories(test_video PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(test_video PRIVATE TARVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              TARVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(test_video PRIVATE tarvel_video tarvel_gui tarvel_base gtest gtest_main)
+  target_link_libraries(test_video PRIVATE tarvel_video tarvel_gui tarvel_base gtest)
   set_target_properties(test_video PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Node with the real file system, so the tests find their files.
-  target_link_options(test_video PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+  target_link_options(test_video PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sASYNCIFY
                       -sEXIT_RUNTIME=1)
 endif()
