@@ -14,10 +14,11 @@
 
 void (*safe_mGroupHook)(int renamed) = nullptr;
 void (*safe_mStoredHook)() = nullptr;
+static int safe_mStoreHeld = 0;  // inside a group: only its end is stored
 
 void safe_Stored()
 {
-    if (safe_mStoredHook)
+    if (safe_mStoredHook && !safe_mStoreHeld)
         safe_mStoredHook();
 }
 
@@ -396,7 +397,10 @@ int safe_CommitGroup(SafeFile* const* files, int n, const char* journal, const c
     SafeFile j;
     if (!safe_Begin(&j, journal, tag))
         return 0;
-    if (std::fwrite(text.data(), 1, text.size(), j.f) != text.size() || !safe_Commit(&j, tag)) {
+    ++safe_mStoreHeld;
+    const bool journalled = std::fwrite(text.data(), 1, text.size(), j.f) == text.size() && safe_Commit(&j, tag);
+    --safe_mStoreHeld;
+    if (!journalled) {
         GLogging(LOG_ERR, "%s Cannot write the journal %s\n", tag, journal);
         return 0;
     }
@@ -412,6 +416,7 @@ int safe_CommitGroup(SafeFile* const* files, int n, const char* journal, const c
             // start or load completes the group.
             for (int k = i; k < n; ++k)
                 files[k]->committed = true;
+            safe_Stored();  // as it stands, journal and all: decided
             return -1;
         }
         files[i]->committed = true;
