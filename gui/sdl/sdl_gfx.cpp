@@ -147,6 +147,10 @@ int gfx_Init_sdl(const char* argument, int scale)
     // would also do it after every picture shown, which makes every frame
     // wait for the browser's next turn.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    // A 2D canvas rather than WebGL: one picture of 640 x 480 a frame needs
+    // no GPU, and the page's processor time while a place stands and
+    // animates is half what WebGL takes.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
         GLogging(LOG_ERR, "GUI! SDL(GFX) Init error: %s.\n", SDL_GetError());
