@@ -20,8 +20,9 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 if [ ! -f "$out/CMakeCache.txt" ]; then
   echo "web/build: configuring $out" >&2
+  # Optimised for size: as fast as -O3 here, and the page loads less.
   # The libraries live outside Emscripten's system root: let CMake look there.
-  if ! emcmake cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE=Release -DTARVEL_BENCH=OFF \
+  if ! emcmake cmake -S "$src" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel -DTARVEL_BENCH=OFF \
          -DSDL2_DIR="$prefix/lib/cmake/SDL2" -DCMAKE_FIND_ROOT_PATH="$prefix" \
          -DCMAKE_PREFIX_PATH="$prefix" >"$out/configure.log" 2>&1; then
     tail -30 "$out/configure.log" >&2

@@ -52,6 +52,13 @@ function setUp() {
   run(kit, ['new', other, '--title', 'Web Test']);
   run(kit, ['web', other, path.join(work, 'other'), '--zip', '--title', 'Web Test', '--engine', webDir]);
   run('python3', ['-m', 'zipfile', '-e', path.join(work, 'other.zip'), path.join(site, 'other')]);
+  // The new game once more, its title with a corner that plays the click
+  // and waits for it to end (wait_sound) before it sets slot 300.
+  const waiter = path.join(work, 'wait-game');
+  fs.cpSync(other, waiter, { recursive: true });
+  fs.appendFileSync(path.join(waiter, 'gamedata/misc/licence/licence.plc'),
+                    '0:0:0:0:100:100:4:wait_sound:SND_CLICK:300:1:Wait:0:SND_CLICK:\n');
+  run(kit, ['web', waiter, path.join(site, 'wait'), '--engine', webDir]);
 }
 
 function serve() {
@@ -215,6 +222,27 @@ test('Quit shows the end page, and "Play again" starts the game again', async ({
   await context.close();
 });
 
+test('the canvas grows by whole numbers with the window, clicks land, Alt+Enter goes full screen', async ({ browser, url }) => {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
+  const page = await context.newPage();
+  await page.goto(url + 'demo/');
+  await waitPlace(page, LICENCE);
+  const box = await page.locator('#canvas').boundingBox();
+  assert.deepStrictEqual([box.width, box.height], [1280, 960]);
+  assert.ok(Number.isInteger(box.x) && Number.isInteger(box.y), `at ${box.x},${box.y}`);
+  await page.setViewportSize({ width: 1000, height: 700 });
+  await waitFor(page, 'the canvas at its own size', () => document.getElementById('canvas').clientWidth === 640);
+  await page.setViewportSize({ width: 1400, height: 1100 });
+  await waitFor(page, 'the canvas twice its size', () => document.getElementById('canvas').clientWidth === 1280);
+  await click(page, 320, 266);  // New game, in the scaled picture
+  await waitPlace(page, RAMP);
+  await page.keyboard.press('Alt+Enter');
+  await waitFor(page, 'full screen', () => document.fullscreenElement === document.getElementById('player'));
+  await page.keyboard.press('Alt+Enter');
+  await waitFor(page, 'a window again', () => document.fullscreenElement === null);
+  await context.close();
+});
+
 test('Print Screen offers the screen as a PNG download and keeps no file', async ({ browser, url }) => {
   const { context, page } = await open(browser, url + 'demo/');
   await waitPlace(page, LICENCE);
@@ -248,6 +276,17 @@ test('sound waits for the first click, with a hint until then', async ({ browser
   await context.close();
 });
 
+test('wait_sound ends while the sound plays for real', async ({ soundBrowser, url }) => {
+  // The sound plays only while the engine sleeps: a sleep that kept the
+  // page would wait for ever.
+  const { context, page } = await open(soundBrowser, url + 'wait/');
+  await waitPlace(page, LICENCE);
+  await waitFor(page, 'sound on', () => Module.SDL2.audioContext.state === 'running');
+  await click(page, 50, 50);
+  await waitFor(page, 'the end of wait_sound', () => Module.tarvelVar(300) === 1, null, 10000);
+  await context.close();
+});
+
 test('with sound playing, the walkthrough (and its wait_sound) ends', async ({ soundBrowser, url }) => {
   const { context, page } = await open(soundBrowser, url + 'sound/?replay=../replay/walkthrough.rpl');
   await waitEnd(page, 120000);
@@ -268,9 +307,17 @@ test('a new game from the kit, published as a zip, plays in the page', async ({ 
 
 // --- Running them ---------------------------------------------------------------
 
+let server;
+// However the run ends (a timeout's signal too): no server left behind.
+process.on('exit', () => {
+  if (server) server.proc.kill();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => process.exit(1));
+
 (async () => {
   const only = process.env.TARVEL_WEB_ONLY;
-  let server, browser, soundBrowser, failed = 0;
+  let browser, soundBrowser, failed = 0;
   try {
     setUp();
     server = await serve();
@@ -281,19 +328,28 @@ test('a new game from the kit, published as a zip, plays in the page', async ({ 
     for (const c of cases) {
       if (only && !c.name.includes(only)) continue;
       const t0 = Date.now();
+      // A page that stops answering (an engine that never yields) would
+      // hang the client: a case gets three minutes, then the run ends.
+      let timer;
+      const stuck = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('STUCK')), 180000); });
       try {
-        await c.fn({ browser, soundBrowser, url: server.url });
+        await Promise.race([c.fn({ browser, soundBrowser, url: server.url }), stuck]);
         console.log(`ok   ${c.name} (${Date.now() - t0} ms)`);
       } catch (e) {
         failed++;
+        if (e.message === 'STUCK') {
+          console.log(`FAIL ${c.name}\n     no answer from the page for 3 minutes; the other cases are not run`);
+          console.log(`web: ${failed} case(s) failed`);
+          process.exit(1);
+        }
         console.log(`FAIL ${c.name}\n     ${String(e.stack || e).split('\n').join('\n     ')}`);
+      } finally {
+        clearTimeout(timer);
       }
     }
   } finally {
     if (browser) await browser.close();
     if (soundBrowser) await soundBrowser.close();
-    if (server) server.proc.kill();
-    fs.rmSync(work, { recursive: true, force: true });
   }
   console.log(failed ? `web: ${failed} case(s) failed` : 'web: all cases passed');
   process.exit(failed ? 1 : 0);

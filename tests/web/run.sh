@@ -45,5 +45,5 @@ say "video tests under Node: $(grep -o '[0-9]* tests\? from .*ran' "$web/tests/t
 
 modules=$("$src/web/deps.sh" playwright)
 TARVEL_SRC=$src TARVEL_BUILD=$build TARVEL_WEB=$web/web NODE_PATH=$modules \
-  node "$src/tests/web/browser_test.js"
+  timeout 900 node "$src/tests/web/browser_test.js"
 say "done in $((SECONDS - start)) s"
