@@ -131,6 +131,17 @@ test('the walkthrough replay plays the demo to its end in the page', async ({ br
   await context.close();
 });
 
+test('sending mail says that the browser cannot', async ({ browser, url }) => {
+  const { context, page } = await open(browser, url + 'demo/?replay=../replay/mail.rpl');
+  await waitEnd(page);
+  const r = await page.evaluate(() => ({ status: Module.tarvelExitStatus, out: Module.tarvelOutput.join('\n') }));
+  assert.strictEqual(r.status, 0, r.out);
+  if (process.env.TARVEL_WEB_KEEP)
+    fs.writeFileSync(path.join(process.env.TARVEL_WEB_KEEP, 'mail_refused.bmp'),
+                     Buffer.from(await page.evaluate(() => Array.from(FS.readFile('/mail_refused.bmp')))));
+  await context.close();
+});
+
 test('the title in the page has the native engine\'s pixels', async ({ browser, url }) => {
   // The engine's own shot of the same moment, natively and in the page.
   const dir = path.join(work, 'demo');
