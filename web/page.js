@@ -5,9 +5,10 @@
 // sound may start and the end page when the game ends.
 //
 // index.html sets window.tarvelGame = {id, data, title} before loading the
-// engine. Query parameters (for authors and tests): ?replay=FILE plays a
-// replay file of the same site on a fresh copy of the game (nothing is
-// restored or kept), ?args=... adds engine options (space-separated).
+// engine. ?replay=FILE after the address (for authors and tests) plays a
+// replay file of the same site on a fresh copy of the game: nothing is
+// restored or kept. No other engine option comes from the address: a link
+// must not be able to make the engine write over the player's files.
 
 var Module = typeof Module != 'undefined' ? Module : {};
 
@@ -80,7 +81,6 @@ var Module = typeof Module != 'undefined' ? Module : {};
   // The command line is read when this script has run, before the files are in.
   Module.arguments = ['--game', GAME_DIR];
   if (replay) Module.arguments.push('--replay', '/replay.rpl');
-  for (const a of (params.get('args') || '').split(' ')) if (a) Module.arguments.push(a);
   let replayReady = null;
   if (replay) {
     // Only a file of this site.
