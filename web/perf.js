@@ -132,7 +132,7 @@ function treeCpuMs(root) {
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     await page.goto(server.url);
-    await page.waitForFunction(() => Module._web_Place && Module.tarvelPlace() === 'gamedata/misc/licence/licence.plc',
+    await page.waitForFunction(() => Module.tarvelState === 'running' && Module.tarvelPlace() === 'gamedata/misc/licence/licence.plc',
                                null, { timeout: 30000, polling: 100 });
     const box = await page.locator('#canvas').boundingBox();
     await page.mouse.click(box.x + 320, box.y + 266);
