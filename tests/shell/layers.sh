@@ -3,7 +3,8 @@
 # headers of its own folder and of the folders below it, never of one above
 # it or beside it:
 #   base -> gui -> data -> media (sound; then text, video) -> pda -> engine -> tools
-# The SDL back end (gui/sdl) and the SDL sound driver (sound/sdl) are
+# The SDL back end (gui/sdl), the SDL sound driver (sound/sdl) and the web
+# page's side of the program (web/) are
 # included only by themselves and the program (engine/main.cpp). The tests
 # of a folder keep to the same rule, and a test helper counts as high as
 # what it includes. Beyond that, no two modules (a header and its source)
