@@ -4,10 +4,9 @@
 # it or beside it:
 #   base -> gui -> data -> media (sound; then text, video) -> pda -> engine -> tools
 # The SDL back end (gui/sdl), the SDL sound driver (sound/sdl) and the web
-# page's side of the program (web/) are
-# included only by themselves and the program (engine/main.cpp). The tests
-# of a folder keep to the same rule, and a test helper counts as high as
-# what it includes. Beyond that, no two modules (a header and its source)
+# page's side of the program (web/) are included only by themselves and the
+# program (engine/main.cpp). The tests of a folder keep to the same rule,
+# and a test helper counts as high as what it includes. Beyond that, no two modules (a header and its source)
 # depend on each other, except actions and dialogues, which start each
 # other.
 #   layers.sh BUILD_DIR SOURCE_DIR      (also: layers.sh - SOURCE_DIR)
