@@ -40,7 +40,7 @@ struct InputIdle {
     int endsWait;
 };
 
-constexpr int INPUT_IDLE_SLOTS = 4;
+constexpr int INPUT_IDLE_SLOTS = 6;
 
 // Registers a pass in the lowest free slot; the slot, or -1 when all are
 // taken. The record must outlive its registration.

@@ -1,5 +1,6 @@
 #include "engine/dialogue.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -9,7 +10,9 @@
 #include "base/place.h"
 #include "data/input.h"
 #include "engine/action.h"
+#include "engine/debug.h"
 #include "engine/flow.h"
+#include "engine/trace.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
 #include "gui/timer.h"
@@ -17,6 +20,8 @@
 #include "text/textfile.h"
 
 DialogueEntry dEntry[SCRIPT_MAX_RECORDS] = {};
+// The file line each entry starts on, for the trace and the coverage.
+static int dLine[SCRIPT_MAX_RECORDS] = {};
 
 int SplitBar(char* buf, char** pieces, int max)
 {
@@ -113,18 +118,23 @@ int Choose(const char* choiceList, int variable)
                 if (bs == 4 && bx >= choices[k].x1 && bx <= choices[k].x2 && by >= choices[k].y1 &&
                     by <= choices[k].y2)
                     chosen = k;
-            if (chosen >= 0)
+            // A change of place from outside takes the menu down: the
+            // dialogue ends, and the place loop goes where it was asked.
+            if (chosen >= 0 || debug_PlacePending())
                 break;
             CheckInput();
             bs = mouse_GetB();
             bx = mouse_GetX();
             by = mouse_GetY();
         }
-        FlowData[uint16_t(variable)] = int16_t(chosen + 1);
+        if (chosen >= 0)
+            FlowData[uint16_t(variable)] = int16_t(chosen + 1);
         gfx_DisplayImg(0, 0, dbuffer);
     }
     mouse_SetScroll(scroll);
     input_Invalidate();
+    if (chosen < 0)
+        return 0;
     WaitForRelease(4);
     char line[TEXT_LINE];
     dlg_Copy(line, sizeof line, choices[chosen].reply);
@@ -201,8 +211,13 @@ int Dialogue(const char* path)
     }
     DialogueDepth depth;
     GLogging(LOG_TRACE, "DLG! parsing %s.\n", path);
-    int n = ParseScript(path, dEntry, sizeof(DialogueEntry), dlgField);
+    // The path may lie in the records the parse replaces (a dialogue
+    // started from a dialogue): keep it for the trace.
+    char script[1024];
+    dlg_Copy(script, sizeof script, path);
+    int n = ParseScriptLines(script, dEntry, sizeof(DialogueEntry), dlgField, dLine);
     FlowData[0] = 0;
+    trace_Loaded(script, dLine, n > 0 ? n : 0, 1);
     if (n <= 0) {
         GLogging(LOG_ERR, "DLG! Dialogue '%s' has no entries; ended.\n", path);
         return 0;
@@ -220,20 +235,36 @@ int Dialogue(const char* path)
         const unsigned waits = input_Waits();
         const uint64_t start = clock_Millis();
         for (int i = 0; i < n; ++i) {
+            // A change of place from outside ends the conversation.
+            if (debug_PlacePending())
+                return 0;
             DialogueEntry& e = dEntry[i];
             if (!CheckVars(e.condVar, e.condValue))
                 continue;
+            trace_Begin(script, dLine[i], e.action, e.argument, nullptr);
             if (strcasecmp(e.action, "choose") == 0) {
-                if (!Choose(e.argument, e.choiceVar))
+                if (!Choose(e.argument, e.choiceVar)) {
+                    trace_End(1, nullptr, nullptr, "no choice");
                     return 0;
-            } else {
-                int r = DoAction(e.action, e.argument);
-                if (r < 0)
-                    return -1;
-                if (r > 0 || dlg_mUnwind)
-                    return 0;
+                }
+                char note[48];
+                std::snprintf(note, sizeof note, "chose %d=%d", int(uint16_t(e.choiceVar)),
+                              int(FlowData[uint16_t(e.choiceVar)]));
+                SetVars(e.setVar, e.setValue);
+                trace_End(0, e.setVar, e.setValue, note);
+                continue;
+            }
+            int r = DoAction(e.action, e.argument);
+            if (r < 0) {
+                trace_End(-1, nullptr, nullptr, nullptr);
+                return -1;
+            }
+            if (r > 0 || dlg_mUnwind) {
+                trace_End(r > 0 ? 1 : 0, nullptr, nullptr, r > 0 ? nullptr : "the conversation unwinds");
+                return 0;
             }
             SetVars(e.setVar, e.setValue);
+            trace_End(0, e.setVar, e.setValue, nullptr);
         }
         if (dlg_Waited(waits, start)) {
             busy = 0;

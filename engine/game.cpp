@@ -17,11 +17,13 @@
 #include "data/input.h"
 #include "data/notestore.h"
 #include "engine/action.h"
+#include "engine/debug.h"
 #include "engine/flow.h"
 #include "engine/itemlist.h"
 #include "engine/pointer.h"
 #include "engine/replay.h"
 #include "engine/resource.h"
+#include "engine/trace.h"
 #include "gui/display.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
@@ -35,6 +37,7 @@
 
 Descriptor sEntry[SCRIPT_MAX_RECORDS] = {};
 int sEntries = 0;
+int sLine[SCRIPT_MAX_RECORDS] = {};
 int xpos = 0, ypos = 0;
 int AllDesc = 0;
 Descriptor* PoppedEntry = nullptr;
@@ -287,6 +290,9 @@ void CleanUp(int sig)
 
 int game_Shutdown(int status)
 {
+    // The coverage file is the author's: one that cannot be written fails the run.
+    if (!trace_Finish() && status == 0)
+        status = 1;
     ExitGame();
     status = replay_Status(status);
     GLogging(LOG_MSG, "main(): returning %d...\n", status);
@@ -426,6 +432,7 @@ int PlaceScan(int* lastButton)
         KillDescriptor();
         if (d.button)
             *lastButton = WaitForRelease(d.button) & d.button;
+        trace_Begin(CurrentPlace, sLine[i], d.action, d.argument, d.sound);
         int r = 0;
         if (d.sound[0])
             r = DoAction("play_sound", d.sound);
@@ -433,8 +440,10 @@ int PlaceScan(int* lastButton)
             r = DoAction(d.action, d.argument);
         if (r == 0) {
             SetVars(d.setVar, d.setValue);
+            trace_End(0, d.setVar, d.setValue, nullptr);
             return 0;
         }
+        trace_End(r, nullptr, nullptr, nullptr);
         FreeResourceLevel(1);
         PoppedEntry = nullptr;
         return r < 0 ? -1 : 1;
@@ -463,6 +472,13 @@ int PlaceRun(int* lastButton)
     int firings = 0;
     bool warned = false;
     for (;;) {
+        // A change of place asked for from outside (the console, a replay).
+        if (debug_TakePlace()) {
+            KillDescriptor();
+            FreeResourceLevel(1);
+            PoppedEntry = nullptr;
+            return 1;
+        }
         int r = PlaceScan(lastButton);
         if (r == 1 || r == -1)
             return r;
@@ -501,10 +517,12 @@ int PlayGame()
         ResourceLevel(1);
         GLogging(LOG_TRACE, "PLC! VisitPlace: parsing %s.\n", CurrentPlace);
         PoppedEntry = nullptr;
-        sEntries = ParseScript(CurrentPlace, sEntry, sizeof(Descriptor), plcField);
+        sEntries = ParseScriptLines(CurrentPlace, sEntry, sizeof(Descriptor), plcField, sLine);
         act_NewVisit();
         if (sEntries < 0)
             sEntries = 0;
+        trace_Loaded(CurrentPlace, sLine, sEntries, 0);
+        trace_Enter(CurrentPlace, PreviousPlace, sEntries);
         for (int i = 0; i < sEntries; ++i)
             sEntry[i].popped = 0;
         FlowData[FLOW_ZERO] = 0;

@@ -13,6 +13,8 @@ constexpr int PLACE_MAX_FIRINGS = 1000;
 
 extern Descriptor sEntry[SCRIPT_MAX_RECORDS];
 extern int sEntries;
+// The file line each descriptor of the current place starts on.
+extern int sLine[SCRIPT_MAX_RECORDS];
 extern int xpos, ypos;
 extern int AllDesc;
 extern Descriptor* PoppedEntry;

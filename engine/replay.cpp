@@ -14,10 +14,13 @@
 #include "base/log.h"
 #include "base/place.h"
 #include "data/keymap.h"
+#include "data/input.h"
+#include "engine/debug.h"
 #include "engine/flow.h"
 #include "gui/event.h"
 #include "gui/gfx.h"
 #include "gui/mouse.h"
+#include "gui/view.h"
 
 // --- Parser -----------------------------------------------------------------
 
@@ -208,6 +211,13 @@ int replay_ParseLine(const char* rawLine, int lineNo, ReplayCmd* cmd, std::strin
                 *err = "expect place needs a path";
                 return -1;
             }
+        } else if (what == "scroll") {
+            if (!rp_Number(c, 0, GFX_PAGE_W, false, &a, err, "x offset") ||
+                !rp_Number(c, 0, GFX_PAGE_H, false, &b, err, "y offset") || !rp_End(c, err))
+                return -1;
+            cmd->type = RP_EXPECT_SCROLL;
+            cmd->a = int(a);
+            cmd->b = int(b);
         } else if (what == "log") {
             cmd->type = RP_EXPECT_LOG;
             cmd->text = rp_Rest(c);
@@ -216,13 +226,48 @@ int replay_ParseLine(const char* rawLine, int lineNo, ReplayCmd* cmd, std::strin
                 return -1;
             }
         } else {
-            *err = "expect what? (var, place or log) '" + what + "'";
+            *err = "expect what? (var, place, scroll or log) '" + what + "'";
             return -1;
         }
     } else if (word == "quit") {
         if (!rp_End(c, err))
             return -1;
         cmd->type = RP_QUIT;
+    } else if (word == "set") {
+        std::string what = rp_Word(c);
+        if (what != "var") {
+            *err = "set what? (var) '" + what + "'";
+            return -1;
+        }
+        if (!rp_Number(c, 0, 65535, true, &a, err, "variable") ||
+            !rp_Number(c, -32768, 32767, false, &v, err, "value") || !rp_End(c, err))
+            return -1;
+        cmd->type = RP_SET_VAR;
+        cmd->a = int(a);
+        cmd->b = int(v);
+    } else if (word == "goto") {
+        std::string path;
+        if (!debug_PlacePath(rp_Trimmed(c).c_str(), &path, err))
+            return -1;
+        cmd->type = RP_GOTO;
+        cmd->text = path;
+    } else if (word == "scroll") {
+        if (!rp_Number(c, 0, GFX_PAGE_W, false, &a, err, "x offset") ||
+            !rp_Number(c, 0, GFX_PAGE_H, false, &b, err, "y offset") || !rp_End(c, err))
+            return -1;
+        cmd->type = RP_SCROLL;
+        cmd->a = int(a);
+        cmd->b = int(b);
+    } else if (word == "overlay") {
+        std::string onOff = rp_Word(c);
+        if (onOff != "on" && onOff != "off") {
+            *err = "overlay on or off? '" + onOff + "'";
+            return -1;
+        }
+        if (!rp_End(c, err))
+            return -1;
+        cmd->type = RP_OVERLAY;
+        cmd->a = onOff == "on";
     } else {
         *err = "unknown command '" + word + "'";
         return -1;
@@ -372,7 +417,9 @@ static bool rp_mOtherShown = false;
 
 static void rp_Blit(GfxPage* page)
 {
-    if (page && page != gfx_mVPage && gfx_GetXSize() > 0 && gfx_GetYSize() > 0) {
+    // The overlay's page is the place's page with the overlay over it: shots
+    // take the place's own unless the replay asked for the overlay.
+    if (page && page != gfx_mVPage && page != debug_mOverlayPage && gfx_GetXSize() > 0 && gfx_GetYSize() > 0) {
         rp_mOtherPage.assign(page, page + size_t(gfx_GetXSize()) * size_t(gfx_GetYSize()));
         rp_mOtherShown = true;
     } else {
@@ -386,6 +433,12 @@ static int rp_WriteShot(const char* path)
 {
     int vx = 0, vy = 0;
     gfx_GetVirtualOffset(&vx, &vy);
+    if (!rp_mOtherShown && debug_mShotOverlay && debug_mOverlay && debug_mDrawOverlay && gfx_GetXSize() > 0 &&
+        gfx_GetYSize() > 0) {
+        std::vector<GfxPage> page(gfx_mVPage, gfx_mVPage + size_t(gfx_GetXSize()) * size_t(gfx_GetYSize()));
+        debug_mDrawOverlay(page.data());
+        return gfx_WritePageBMP(path, page.data(), vx, vy);
+    }
     return gfx_WritePageBMP(path, rp_mOtherShown ? rp_mOtherPage.data() : gfx_mVPage, vx, vy);
 }
 
@@ -473,6 +526,36 @@ static int rp_Poll(InputEvent* ev)
         case RP_QUIT:
             gui_RequestQuit();
             return 0;
+        case RP_SET_VAR:
+            FlowData[uint16_t(c.a)] = int16_t(c.b);
+            debug_Poke();
+            break;
+        case RP_GOTO: {
+            std::string path, why;
+            if (debug_GamePlace(c.text.c_str(), &path, &why))
+                debug_RequestPlace(path.c_str());
+            else
+                rp_Fail(c, "goto: " + why);
+            break;
+        }
+        case RP_SCROLL:
+            gfx_SetViewOffset(c.a, c.b);
+            input_Invalidate();
+            break;
+        case RP_EXPECT_SCROLL: {
+            int vx = 0, vy = 0;
+            gfx_GetVirtualOffset(&vx, &vy);
+            if (vx != c.a || vy != c.b) {
+                char why[96];
+                std::snprintf(why, sizeof why, "expected scroll %d %d, found %d %d", c.a, c.b, vx, vy);
+                rp_Fail(c, why);
+            }
+            break;
+        }
+        case RP_OVERLAY:
+            debug_mOverlay = debug_mShotOverlay = c.a;
+            input_Invalidate();
+            break;
         }
     }
 }
@@ -514,6 +597,7 @@ static FILE* rec_mFile = nullptr;
 static EventSource* rec_mInner = nullptr;
 static uint64_t rec_mLast = 0;
 static int rec_mX = GFX_SCREEN_W / 2, rec_mY = GFX_SCREEN_H / 2;
+static int rec_mPressed = 4;  // the button of the last press
 
 static const char* rec_Button(int b) { return b == 2 ? "middle" : b == 1 ? "right" : "left"; }
 
@@ -543,10 +627,14 @@ static void rec_Write(const InputEvent& ev)
         std::snprintf(line, sizeof line, "move %d %d", rec_mX, rec_mY);
         break;
     case EVT_BUTTONDOWN:
+        if (ev.button == 4 || ev.button == 2 || ev.button == 1)
+            rec_mPressed = ev.button;
         std::snprintf(line, sizeof line, "press %s", rec_Button(ev.button));
         break;
     case EVT_BUTTONUP:
-        std::snprintf(line, sizeof line, "release %s", rec_Button(ev.button));
+        // A source that does not say which button went up releases the one pressed.
+        std::snprintf(line, sizeof line, "release %s",
+                      rec_Button(ev.button == 4 || ev.button == 2 || ev.button == 1 ? ev.button : rec_mPressed));
         break;
     case EVT_QUIT:
         std::snprintf(line, sizeof line, "quit");

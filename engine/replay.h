@@ -20,6 +20,13 @@
 //   expect place PATH    CurrentPlace is PATH
 //   expect log TEXT      some log line so far contains TEXT
 //   quit                 the clean shutdown
+// The console's state commands, so that a playtest can start anywhere:
+//   set var N V          flow variable N (decimal or 0x-hex) becomes V; the
+//                        place looks at it at once
+//   goto PATH            to the place PATH as switch_place goes there
+//   scroll X Y           the view to offsets X, Y, kept inside the scroll area
+//   expect scroll X Y    the view is at offsets X, Y
+//   overlay on|off       the hot-spot overlay, on screen and in shots
 // Each poll takes at most one event; shot, expect and quit run when a poll
 // reaches them. The end of the file shuts the game down cleanly. Exit
 // status: the engine's own, 3 when an expectation failed (each failure
@@ -51,6 +58,11 @@ enum ReplayType {
     RP_EXPECT_PLACE,  // text: place path
     RP_EXPECT_LOG,    // text: part of a log line
     RP_QUIT,
+    RP_SET_VAR,       // a: variable, b: value
+    RP_GOTO,          // text: place path
+    RP_SCROLL,        // a, b: view offsets
+    RP_EXPECT_SCROLL, // a, b: view offsets
+    RP_OVERLAY,       // a: 1 on, 0 off
 };
 
 struct ReplayCmd {

@@ -155,6 +155,11 @@ static bool script_IsBlank(const char* line)
 
 int ParseScript(const char* path, void* table, size_t recordSize, const FieldSpec* fieldTable)
 {
+    return ParseScriptLines(path, table, recordSize, fieldTable, nullptr);
+}
+
+int ParseScriptLines(const char* path, void* table, size_t recordSize, const FieldSpec* fieldTable, int* lineOf)
+{
     PackFile* pf = PackFileOpen("gamedata.idx", path);
     if (!pf) {
         GLogging(LOG_ERR, "SCR! Cannot open file '%s'.\n", path);
@@ -163,7 +168,12 @@ int ParseScript(const char* path, void* table, size_t recordSize, const FieldSpe
     char line[256];
     int count = 0;
     bool warned = false;
+    int lineNo = 1, nextLineNo = 1;
     while (PackFileGets(line, 255, pf)) {
+        // A piece that ends with the line end closes its file line.
+        lineNo = nextLineNo;
+        if (std::strchr(line, '\n'))
+            ++nextLineNo;
         switch (line[0]) {
         case '#':
             break;
@@ -204,6 +214,8 @@ int ParseScript(const char* path, void* table, size_t recordSize, const FieldSpe
                 PutValue(field, i, count, table, recordSize, fieldTable);
                 field = NextToken(field);
             }
+            if (lineOf)
+                lineOf[count] = lineNo;
             ++count;
             break;
         }

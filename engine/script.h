@@ -45,6 +45,11 @@ extern const FieldSpec plcField[15];
 extern const FieldSpec dlgField[8];
 
 int ParseScript(const char* path, void* table, size_t recordSize, const FieldSpec* fieldTable);
+// The same, and lineOf (when given, room for SCRIPT_MAX_RECORDS) receives the
+// file line (from 1) each record starts on: a record's place in the script
+// for the trace and the coverage. The rest of a line longer than a line
+// buffer, read as a record of its own, keeps the line it is on.
+int ParseScriptLines(const char* path, void* table, size_t recordSize, const FieldSpec* fieldTable, int* lineOf);
 void PutValue(const char* text, int fieldIndex, int recordIndex, void* table, size_t recordSize,
               const FieldSpec* fieldTable);
 const char* NextToken(const char* text);

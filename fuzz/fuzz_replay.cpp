@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ok && err.rfind("replay: line ", 0) != 0)
         std::abort();
     for (const ReplayCmd& c : cmds)
-        if (c.type < RP_WAIT || c.type > RP_QUIT || c.line < 1)
+        if (c.type < RP_WAIT || c.type > RP_OVERLAY || c.line < 1)
             std::abort();
     return 0;
 }

@@ -28,3 +28,21 @@ void gfx_SetScrollArea(int width, int height)
     if (g->scrollYSize < g->realYSize)
         g->scrollYSize = g->realYSize;
 }
+
+int gfx_SetViewOffset(int x, int y)
+{
+    if (!gfx_mInfo)
+        return 0;
+    GfxInfo* g = gfx_mInfo;
+    const int maxX = g->scrollXSize - g->realXSize, maxY = g->scrollYSize - g->realYSize;
+    x = x < 0 ? 0 : x > maxX ? (maxX > 0 ? maxX : 0) : x;
+    y = y < 0 ? 0 : y > maxY ? (maxY > 0 ? maxY : 0) : y;
+    if (mouse_mInfo) {
+        mouse_mInfo->x += x - g->virtualX;
+        mouse_mInfo->y += y - g->virtualY;
+    }
+    g->virtualX = x;
+    g->virtualY = y;
+    mouse_mShape = 0;
+    return 1;
+}

@@ -60,6 +60,10 @@ SdlAction sdl_TranslateEvent(const SDL_Event& e, InputEvent* out)
         return SDL_ACT_NONE;
     case SDL_MOUSEBUTTONUP:
         out->type = EVT_BUTTONUP;
+        out->button = e.button.button == SDL_BUTTON_LEFT     ? 4
+                      : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                      : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                                                             : 0;
         return SDL_ACT_NONE;
     case SDL_QUIT:
         out->type = EVT_QUIT;

@@ -35,6 +35,14 @@ TEST(ReplayParser, GoodLines)
         {"expect place gamedata/a b.plc", RP_EXPECT_PLACE, 0, 0, 0, "gamedata/a b.plc"},
         {"expect log PLC! no resource", RP_EXPECT_LOG, 0, 0, 0, "PLC! no resource"},
         {"quit", RP_QUIT, 0, 0, 0, ""},
+        {"set var 0x6e 1", RP_SET_VAR, 110, 1, 0, ""},
+        {"set var 7 -300", RP_SET_VAR, 7, -300, 0, ""},
+        {"goto ./gamedata//hall.plc ", RP_GOTO, 0, 0, 0, "gamedata/hall.plc"},
+        {"scroll 384 288", RP_SCROLL, 384, 288, 0, ""},
+        {"scroll 1024 768", RP_SCROLL, 1024, 768, 0, ""},
+        {"expect scroll 0 20", RP_EXPECT_SCROLL, 0, 20, 0, ""},
+        {"overlay on", RP_OVERLAY, 1, 0, 0, ""},
+        {"overlay off", RP_OVERLAY, 0, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -70,6 +78,10 @@ TEST(ReplayParser, MalformedLines)
         "key ESCAPE x",   "type",            "shot",             "expect",           "expect var 1",
         "expect var 65536 1", "expect var 1 40000", "expect var x 1", "expect place", "expect log",
         "expect color 1", "quit now",        "jump 1",           "Wait 5",
+        "set 1 2",        "set var 1",       "set var 65536 1",  "set var 1 32768",  "set var 1 2 3",
+        "goto",           "goto ../x.plc",   "goto /etc/x.plc",  "scroll 1",         "scroll -1 0",
+        "scroll 1025 0",  "scroll 0 769",    "expect scroll 1",  "overlay",          "overlay yes",
+        "overlay on x",
     };
     for (const char* line : bad) {
         ReplayCmd cmd;
@@ -157,6 +169,44 @@ TEST_F(ReplayDriver, OneEventAPollWaitsOnTheVirtualClockAndExpectationsCount)
     gui_mQuitRequested = 0;
     evt_mSource = previous;
     GLogHook = nullptr;
+}
+
+} // namespace
+
+#include "support/scripted_source.h"
+
+namespace {
+
+// The recorder writes which button went up: the one the release names, or
+// the one last pressed when the source does not say.
+TEST_F(ReplayDriver, RecorderWritesTheReleasedButton)
+{
+    core_test::ScratchDir dir;
+    core_test::ScriptedSource source;
+    source.Install();
+    ASSERT_EQ(record_Open("rec.rpl"), 1);
+    record_Start();
+    source.Push(EVT_BUTTONDOWN, 0, 0, 1);
+    source.Push(EVT_BUTTONUP, 0, 0, 1);
+    source.Push(EVT_BUTTONDOWN, 0, 0, 2);
+    source.Push(EVT_BUTTONUP, 0, 0, 0);
+    source.Push(EVT_BUTTONDOWN, 0, 0, 4);
+    source.Push(EVT_BUTTONUP, 0, 0, 4);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(evt_HandleOne(3), 1);
+    record_Close();
+    source.Uninstall();
+    EXPECT_EQ(core_test::ReadFile("rec.rpl"), "# tarvel input recording\n"
+                                              "press right\nrelease right\n"
+                                              "press middle\nrelease middle\n"
+                                              "press left\nrelease left\n");
+    // What it wrote plays back.
+    std::vector<ReplayCmd> cmds;
+    std::string text = core_test::ReadFile("rec.rpl"), err;
+    ASSERT_EQ(replay_Parse(text.data(), text.size(), &cmds, &err), 1) << err;
+    ASSERT_EQ(cmds.size(), 6u);
+    EXPECT_EQ(cmds[1].type, RP_RELEASE);
+    EXPECT_EQ(cmds[1].a, 1);
 }
 
 } // namespace

@@ -357,3 +357,34 @@ TEST_F(Script, MissingScriptLogsAndReturnsZero)
 }
 
 }  // namespace
+
+namespace {
+
+// The line each record starts on counts every line of the file: comments,
+// resource lines and blank lines too; the rest of an overlong line, read as
+// a record of its own, keeps the line it stands on.
+TEST_F(Script, RecordsKnowTheirFileLines)
+{
+    const std::string rest(300, 'x');
+    WriteFile("lines.plc", "# a comment\n"
+                           "!pic.jpg:PIC\n"
+                           "0:0:1:1:2:2:4:a::0:0:L:0::\n"
+                           "\n"
+                           "0:0:1:1:2:2:4:b:" + rest + ":0:0:L:0::\n"
+                           "0:0:1:1:2:2:4:c::0:0:L:0::\r\n"
+                           "0:0:1:1:2:2:4:d::0:0:L:0::");
+    int lines[SCRIPT_MAX_RECORDS] = {};
+    const int n = ParseScriptLines("lines.plc", entries, sizeof(Descriptor), plcField, lines);
+    ASSERT_EQ(n, 5);
+    EXPECT_STREQ(entries[0].action, "a");
+    EXPECT_EQ(lines[0], 3);
+    EXPECT_STREQ(entries[1].action, "b");
+    EXPECT_EQ(lines[1], 5);
+    EXPECT_EQ(lines[2], 5);  // the overlong line's rest
+    EXPECT_STREQ(entries[3].action, "c");
+    EXPECT_EQ(lines[3], 6);
+    EXPECT_STREQ(entries[4].action, "d");
+    EXPECT_EQ(lines[4], 7);
+}
+
+} // namespace

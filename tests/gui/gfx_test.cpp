@@ -275,6 +275,33 @@ TEST_F(Gfx, ScrollAreaKeepsThePointerAtItsScreenSpot)
     EXPECT_EQ(info.virtualX, 0);
 }
 
+// The view moved by hand stays where edge scrolling could take it, and the
+// pointer stays at its screen spot.
+TEST_F(Gfx, ViewOffsetIsClampedToTheScrollArea)
+{
+    const struct {
+        int areaW, areaH, x, y, wantX, wantY;
+    } cases[] = {
+        {1024, 768, 100, 50, 100, 50},   {1024, 768, 1024, 768, 384, 288}, {1024, 768, -5, -5, 0, 0},
+        {640, 480, 100, 100, 0, 0},      {800, 480, 300, 10, 160, 0},
+    };
+    for (const auto& c : cases) {
+        info.scrollXSize = c.areaW;
+        info.scrollYSize = c.areaH;
+        info.virtualX = 20;
+        info.virtualY = 10;
+        mouse.x = 20 + 300;  // screen (300, 200)
+        mouse.y = 10 + 200;
+        mouse_mShape = 5;
+        EXPECT_EQ(gfx_SetViewOffset(c.x, c.y), 1);
+        EXPECT_EQ(info.virtualX, c.wantX) << c.areaW << " " << c.x;
+        EXPECT_EQ(info.virtualY, c.wantY) << c.areaH << " " << c.y;
+        EXPECT_EQ(mouse.x, c.wantX + 300);
+        EXPECT_EQ(mouse.y, c.wantY + 200);
+        EXPECT_EQ(mouse_mShape, 0);  // an edge scroll under way stops
+    }
+}
+
 TEST_F(Gfx, GeometryGetters)
 {
     info.virtualX = 12;

@@ -17,8 +17,13 @@ done
 tmp=$(mktemp -d)
 [ -n "${KEEP_GUIDE:-}" ] || trap 'rm -rf "$tmp"' EXIT
 
-# Every ```sh block up to the installation section, one after the other.
-awk '/^## 22\./ { exit } /^```sh$/ { on = 1; next } /^```$/ { on = 0; next } on' "$guide" >"$tmp/guide.sh"
+# Every ```sh block but those of the installation section, one after the
+# other; the blocks between <!-- demo --> and <!-- /demo --> run apart, in
+# a source tree whose build/demo is a copy of the built demo.
+awk '/^## 22\./ { skip = 1 } /^## 23\./ { skip = 0 } /^<!-- demo -->$/ { demo = 1 } /^<!-- \/demo -->$/ { demo = 0 }
+     skip || demo { next } /^```sh$/ { on = 1; next } /^```$/ { on = 0; next } on' "$guide" >"$tmp/guide.sh"
+awk '/^<!-- demo -->$/ { demo = 1 } /^<!-- \/demo -->$/ { demo = 0 }
+     !demo { next } /^```sh$/ { on = 1; next } /^```$/ { on = 0; next } on' "$guide" >"$tmp/demo.sh"
 # Coverage files come from the engine's --coverage; without it those lines wait.
 if ! "$build/tarvel" --help | grep -q -- --coverage; then
     echo "note: this tarvel has no --coverage; the coverage commands are left out"
@@ -38,6 +43,21 @@ if ! bash -x "$tmp/run.sh" >"$tmp/out.txt" 2>&1; then
     echo "FAIL: a command of the guide failed"
     exit 1
 fi
+# The demo's commands, when the demo is built.
+if [ -s "$tmp/demo.sh" ] && [ -f "$build/demo/thetarvel.rc" ]; then
+    mkdir -p "$tmp/src/build"
+    bash "$src/tests/support/copy_demo.sh" "$build/demo" "$tmp/src/build/demo"
+    { sed -n '1,/^cd /p' "$tmp/run.sh" | sed "s|^cd .*|cd \"$tmp/src\"|"; cat "$tmp/demo.sh"; } >"$tmp/run-demo.sh"
+    if ! bash -x "$tmp/run-demo.sh" >"$tmp/out-demo.txt" 2>&1; then
+        tail -40 "$tmp/out-demo.txt"
+        echo "FAIL: a demo command of the guide failed"
+        exit 1
+    fi
+    grep -q 'control.plc:29: display_tga PIC_CONTROL' "$tmp/src/build/try/tower.trace" ||
+        { tail -40 "$tmp/out-demo.txt"; echo "FAIL: the demo's trace"; exit 1; }
+    [ -f "$tmp/src/build/try/tower-after.bmp" ] && [ -s "$tmp/src/build/try/tower.cov" ] ||
+        { tail -40 "$tmp/out-demo.txt"; echo "FAIL: the demo's shot and coverage"; exit 1; }
+fi
 fail() { tail -40 "$tmp/out.txt"; echo "FAIL: $*"; exit 1; }
 # What the commands printed: clean checks, a replay that ended well, a save.
 [ "$(grep -c 'mygame: 0 errors, 0 warnings\|^\.: 0 errors, 0 warnings' "$tmp/out.txt")" -ge 2 ] || fail "lint of the game"
@@ -46,4 +66,10 @@ grep -qx '0' "$tmp/out.txt" || fail "the replay's exit status"
 grep -q '^slot1.sav: a saved game' "$tmp/out.txt" || fail "save info"
 [ -f "$tmp/work/mygame/hall-map.png" ] || fail "the hall's map"
 [ -f "$tmp/work/mygame/game.svg" ] || [ -f "$tmp/work/mygame/game.dot" ] || fail "the graph"
+# Seeing inside: the console's answers, the overlay's shot, the trace.
+grep -qx 'var 190 = 1 (was 0)' "$tmp/out.txt" || fail "the console's answers"
+grep -qx "error: unknown command 'frobnicate' (help lists the commands)" "$tmp/out.txt" || fail "the console's error"
+[ -f "$tmp/work/mygame/hall-overlay.bmp" ] || fail "the overlay's shot"
+grep -q '^TRC! gamedata/scenes/hall/hall.plc:12: say You take the key. -> stay, set 110=1 190=1$' \
+    "$tmp/work/mygame/walk.trace" || fail "the trace"
 echo "every command of the guide ran"

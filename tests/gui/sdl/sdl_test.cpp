@@ -139,10 +139,12 @@ TEST(SdlTranslate, MouseAndWindow)
         sdl_TranslateEvent(e, &ev);
         EXPECT_EQ(ev.type, EVT_BUTTONDOWN);
         EXPECT_EQ(ev.button, b.button);
+        // A release says which button went up (the recorder writes it).
+        e.type = SDL_MOUSEBUTTONUP;
+        sdl_TranslateEvent(e, &ev);
+        EXPECT_EQ(ev.type, EVT_BUTTONUP);
+        EXPECT_EQ(ev.button, b.button);
     }
-    e.type = SDL_MOUSEBUTTONUP;
-    sdl_TranslateEvent(e, &ev);
-    EXPECT_EQ(ev.type, EVT_BUTTONUP);
 
     e = SDL_Event{};
     e.type = SDL_QUIT;
