@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# tarvel's two front doors:  ./run.sh play   (build and play the demo game)
-#                            ./run.sh test   (build and run every test)
+# tarvel's front doors:  ./run.sh play   (build and play the demo game)
+#                        ./run.sh test   (build and run every test)
+#                        ./run.sh web    (build the demo for the browser and serve it)
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
@@ -88,6 +89,12 @@ case "${1:-}" in
     bash tests/shell/cross/arm64.sh "$here" build-arm64 || [ $? -eq 77 ] ||
       { echo "run.sh: the arm64 check failed"; exit 1; }
 
+    # The web build: its video tests under Node, the engine in headless
+    # Chromium (installs emscripten, chromium and playwright-core; the
+    # WebAssembly libraries are built once outside the tree).
+    bash tests/web/run.sh "$here" build build-web || [ $? -eq 77 ] ||
+      { echo "run.sh: the web tests failed"; exit 1; }
+
     # The whole suite again under AddressSanitizer + UndefinedBehaviorSanitizer
     # with LeakSanitizer on. Debug -O1 keeps the build and the run short.
     san_flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1"
@@ -164,8 +171,29 @@ case "${1:-}" in
       echo "run.sh: clang not available; fuzz targets skipped"
     fi
     ;;
+  web)
+    # The demo as a web site in build-web/site, served on the loopback
+    # address: ./run.sh web [PORT] (default 8000). The game data comes from
+    # the native build; the engine is built again with Emscripten.
+    need_pkgs $base_pkgs
+    if [ ! -f build/CMakeCache.txt ]; then
+      echo "run.sh: configuring build/"
+      cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    echo "run.sh: building the kit and the demo game"
+    if ! cmake --build build --target tarvelkit demo -j"$jobs" >build/web-output.txt 2>&1; then
+      grep -Ev '^\[ *[0-9]+%\]' build/web-output.txt | tail -60
+      echo "run.sh: build failed"; exit 1
+    fi
+    echo "run.sh: building the engine for the browser (the first time also SDL2 and libjpeg-turbo)"
+    web/build.sh build-web >/dev/null
+    rm -rf build-web/site
+    ./build/tarvelkit web build/demo build-web/site --engine build-web/web --title "The Tarvel" --id tarvel-demo
+    echo "run.sh: open the address below in a browser; Ctrl+C stops the server"
+    exec node web/serve.js build-web/site "${2:-8000}"
+    ;;
   *)
-    echo "usage: ./run.sh play | test" >&2
+    echo "usage: ./run.sh play | test | web [PORT]" >&2
     exit 2
     ;;
 esac

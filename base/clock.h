@@ -17,6 +17,11 @@ void clock_SleepMs(uint32_t ms);
 void clock_SleepRealMs(uint32_t ms);
 // Sleeps until clock_Millis() >= deadline.
 void clock_SleepUntil(uint64_t deadline);
+// Sleeps at most ms milliseconds of real time, less when input arrives
+// meanwhile: for event sources that cannot block by themselves (the
+// browser's, whose events come in only while the engine sleeps). Elsewhere
+// a plain real sleep.
+void clock_SleepForInput(uint32_t ms);
 
 // Switches to the virtual clock, starting at start_ms. Irreversible for the run.
 void clock_UseVirtual(uint64_t start_ms = 0);
@@ -24,6 +29,11 @@ bool clock_IsVirtual();
 // Virtual clock only: moves time forward (never backwards).
 void clock_Advance(uint64_t ms);
 void clock_AdvanceTo(uint64_t when);
+
+// Where sleeping hands the thread to someone else (a web page's browser),
+// called just before each sleep: a display shows there what it was given
+// since, as nothing is seen before. Null elsewhere.
+extern void (*clock_mBeforeSleep)();
 
 // Called (on the main thread) with the current time after every clock read,
 // so periodic work such as the timer table falls due as time passes.

@@ -13,6 +13,14 @@
 #include "base/log.h"
 
 void (*safe_mGroupHook)(int renamed) = nullptr;
+void (*safe_mStoredHook)() = nullptr;
+static int safe_mStoreHeld = 0;  // inside a group: only its end is stored
+
+void safe_Stored()
+{
+    if (safe_mStoredHook && !safe_mStoreHeld)
+        safe_mStoredHook();
+}
 
 namespace {
 
@@ -166,6 +174,19 @@ static int safe_MakeTemp(SafeFile* sf, const std::string& dir, const char* tempN
         std::vector<char> buf(tmpl.begin(), tmpl.end());
         buf.push_back('\0');
         int fd = ::mkstemp(buf.data());
+        // mkstemp draws its names from the clock; where the clock counts
+        // only milliseconds (a web page) every try within one gives the
+        // same name, so the second temporary file of a save finds the first
+        // one's name taken. Names of our own then, made as mkstemp makes
+        // them: new ones, opened exclusively.
+        for (int attempt = 0; fd < 0 && errno == EEXIST && attempt < 100; ++attempt) {
+            static uint32_t counter = 0;
+            uint32_t r = (++counter * 2654435761u) ^ (uint32_t(::getpid()) * 40503u);
+            const size_t at = tmpl.size() - 6;
+            for (size_t i = 0; i < 6; ++i, r >>= 5)
+                buf[at + i] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef"[r & 31];
+            fd = ::open(buf.data(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }
         if (fd >= 0) {
             ::fcntl(fd, F_SETFD, FD_CLOEXEC);
             sf->temp = buf.data();
@@ -298,6 +319,7 @@ int safe_Commit(SafeFile* sf, const char* tag)
     sf->committed = true;
     sf->temp.clear();
     safe_SyncDir(safe_Dir(sf->path));
+    safe_Stored();
     return 1;
 }
 
@@ -375,7 +397,10 @@ int safe_CommitGroup(SafeFile* const* files, int n, const char* journal, const c
     SafeFile j;
     if (!safe_Begin(&j, journal, tag))
         return 0;
-    if (std::fwrite(text.data(), 1, text.size(), j.f) != text.size() || !safe_Commit(&j, tag)) {
+    ++safe_mStoreHeld;
+    const bool journalled = std::fwrite(text.data(), 1, text.size(), j.f) == text.size() && safe_Commit(&j, tag);
+    --safe_mStoreHeld;
+    if (!journalled) {
         GLogging(LOG_ERR, "%s Cannot write the journal %s\n", tag, journal);
         return 0;
     }
@@ -391,6 +416,7 @@ int safe_CommitGroup(SafeFile* const* files, int n, const char* journal, const c
             // start or load completes the group.
             for (int k = i; k < n; ++k)
                 files[k]->committed = true;
+            safe_Stored();  // as it stands, journal and all: decided
             return -1;
         }
         files[i]->committed = true;
@@ -398,6 +424,7 @@ int safe_CommitGroup(SafeFile* const* files, int n, const char* journal, const c
     }
     safe_SyncDir(dir);
     ::unlink(journal);
+    safe_Stored();
     return 1;
 }
 
@@ -429,6 +456,7 @@ int safe_FinishJournal(const char* journal, const char* tag)
     }
     safe_SyncDir(dir);
     ::unlink(journal);
+    safe_Stored();
     GLogging(LOG_MSG, "%s Completed the interrupted write of %s\n", tag, journal);
     return 1;
 }

@@ -104,6 +104,14 @@ int safe_FinishJournal(const char* journal, const char* tag);
 // journals completed and files removed are returned through the pointers.
 void safe_Recover(const char* dir, const char* const* fixedTemps, int* journals, int* removed);
 
+// Called after every change that puts files of the game directory in
+// place for good (a commit, a group commit, a completed journal, the work
+// files a new game removes): a platform whose files live in memory stores
+// the directory then (the browser build, in IndexedDB). Null natively.
+extern void (*safe_mStoredHook)();
+// Runs safe_mStoredHook when one is set.
+void safe_Stored();
+
 // Test hook: called between the renames of safe_CommitGroup (with the
 // number of files renamed so far) and after the journal is in place (0).
 // Null outside tests.

@@ -235,6 +235,7 @@ int NewGame()
     std::snprintf(CurrentPlace, sizeof CurrentPlace, "%s", NEWGAME_PLACE);
     std::remove(SAVE_NOTEBOOK);
     std::remove(SAVE_SYSMAIL);
+    safe_Stored();
     return 1;
 }
 

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -27,6 +28,9 @@
 #include "gui/sdl/sdl_backend.h"
 #include "sound/sdl/sound_sdl.h"
 #include "sound/sound.h"
+#ifdef __EMSCRIPTEN__
+#include "web/web_main.h"
+#endif
 
 // The device back ends this program offers: SDL for the display and the sound.
 static const GuiBackend* const main_kDisplays[] = {&sdl_mGuiBackend, nullptr};
@@ -161,6 +165,17 @@ static int main_DebugStart()
     return 1;
 }
 
+// The program's exit status. In a web page main returned to the browser at
+// its first sleep, so the end of the game must be an exit() for the page to
+// hear of it (its end page).
+static int main_End(int status)
+{
+#ifdef __EMSCRIPTEN__
+    std::exit(status);
+#endif
+    return status;
+}
+
 int main(int argc, char** argv)
 {
     gui_mBackends = main_kDisplays;
@@ -222,14 +237,20 @@ int main(int argc, char** argv)
         std::printf("CPY! Copyright (c) the tarvel developers. All rights reserved.\n");
         std::printf("CPY! Game data belongs to its authors; see the game's licence.\n");
         std::fflush(stdout);
+#ifndef __EMSCRIPTEN__
         // Waited in the window once it is open (a click or a key ends it).
         game_mBannerMs = 3000;
+#endif
     }
+#ifdef __EMSCRIPTEN__
+    // A page has no terminal to read the banner on: the title comes at once.
+    web_Start();
+#endif
 
     if (InitGame())
-        return game_Shutdown(main_DebugStart() ? PlayGame() : 2);
+        return main_End(game_Shutdown(main_DebugStart() ? PlayGame() : 2));
     // Nothing was set up past the failing step: nothing to shut down.
     const int result = replay_Status(1);
     GLogging(LOG_MSG, "main(): returning %d...\n", result);
-    return result;
+    return main_End(result);
 }

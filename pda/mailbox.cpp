@@ -64,6 +64,10 @@ static std::vector<std::string> mail_Recipients(const char* field)
 // for it. No shell: every argument reaches the program as it is.
 static int mail_Run(const std::vector<std::string>& args)
 {
+#ifdef __EMSCRIPTEN__
+    (void)args;  // no processes in a web page; MailBox_SendMail says so first
+    return 0;
+#else
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -112,10 +116,23 @@ static int mail_Run(const std::vector<std::string>& args)
     GLogging(LOG_ERR, "MAIL!!! %s ended by signal %i\n", MAIL_PROGRAM,
              WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     return 0;
+#endif
 }
+
+#ifdef __EMSCRIPTEN__
+// A web page has no mail program to hand the mail to.
+constexpr bool mail_kCanSend = false;
+#else
+constexpr bool mail_kCanSend = true;
+#endif
+static constexpr const char* mail_kNoSending = "Mail cannot be sent from the browser.";
 
 int MailBox_SendMail(TextFile body, const char* recipient, const char* subject)
 {
+    if (!mail_kCanSend) {
+        GLogging(LOG_MSG, "MAIL!!! %s Nothing sent.\n", mail_kNoSending);
+        return 0;
+    }
     std::vector<std::string> to = mail_Recipients(recipient);
     if (to.empty()) {
         GLogging(LOG_MSG, "MAIL!!! No recipient; nothing sent.\n");
@@ -349,7 +366,7 @@ int MailBox_Send(TextFile body, int lines, const char* sender, const char* subje
         }
         if (MailBox_SendMail(bodyText, toLine, subjLine))
             break;
-        MessageWin("Error", "The mail could not be sent.");
+        MessageWin("Error", mail_kCanSend ? "The mail could not be sent." : mail_kNoSending);
         PDA_ExclusiveGroup(g);
     }
     PDA_RemoveGroup(g);

@@ -22,6 +22,7 @@ const KitCommand* kit_Commands()
         {"graph", "draw the game's places and dialogues and the ways between them (SVG or DOT)", kit_Graph},
         {"save", "show what a saved game holds (save info FILE.sav)", kit_Save},
         {"cover", "list the records and places that recorded runs never reached", kit_Cover},
+        {"web", "make a web site that plays a game in the browser (or one zip of it)", kit_Web},
         {nullptr, nullptr, nullptr},
     };
     return table;

@@ -22,3 +22,4 @@ int kit_Map(int argc, char** argv);
 int kit_Graph(int argc, char** argv);
 int kit_Save(int argc, char** argv);
 int kit_Cover(int argc, char** argv);
+int kit_Web(int argc, char** argv);

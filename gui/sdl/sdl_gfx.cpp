@@ -8,7 +8,11 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
+#include "base/clock.h"
 #include "base/log.h"
 #include "gui/display.h"
 #include "gui/event.h"
@@ -97,6 +101,32 @@ static void sdl_DestroyWindow()
     sdl_mWindow = nullptr;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a web page the canvas stays 640 x 480; the page scales it by whole
+// numbers to fit its window and takes it full screen itself, with Alt+Enter
+// or its button (a browser goes full screen only inside an input handler).
+constexpr uint32_t SDL_WINDOW_SIZING = 0;
+#else
+constexpr uint32_t SDL_WINDOW_SIZING = SDL_WINDOW_RESIZABLE;
+#endif
+
+#ifdef __EMSCRIPTEN__
+// The page shows the canvas only when the engine sleeps, so a blit keeps the
+// screen's pixels and the last one kept goes to the canvas just before the
+// engine sleeps: pictures that no one could see cost no upload.
+static uint16_t sdl_mKept[GFX_SCREEN_W * GFX_SCREEN_H];
+static bool sdl_mKeptNew = false;
+
+static void sdl_ShowKept()
+{
+    if (!sdl_mKeptNew || !sdl_mTexture)
+        return;
+    sdl_mKeptNew = false;
+    SDL_UpdateTexture(sdl_mTexture, nullptr, sdl_mKept, GFX_SCREEN_W * int(sizeof(uint16_t)));
+    sdl_Present();
+}
+#endif
+
 // The frame a window manager puts round the window arrives a little after
 // the window is mapped; without a window manager there is none, and the
 // wait ends after SDL_FRAME_WAIT_MS.
@@ -105,6 +135,9 @@ constexpr int SDL_FRAME_WAIT_MS = 300;
 static void sdl_WaitForFrame(int* top, int* left, int* bottom, int* right)
 {
     *top = *left = *bottom = *right = 0;
+#ifdef __EMSCRIPTEN__
+    return;  // a canvas has no frame
+#endif
     for (int waited = 0;; waited += 10) {
         SDL_PumpEvents();
         if (SDL_GetWindowBordersSize(sdl_mWindow, top, left, bottom, right) != 0) {
@@ -120,6 +153,9 @@ static void sdl_WaitForFrame(int* top, int* left, int* bottom, int* right)
 
 static int sdl_OpenWindow(int scale)
 {
+#ifdef __EMSCRIPTEN__
+    scale = 1;
+#endif
     // The usable area leaves out panels and docks; the window's frame is
     // known once the window is mapped (none without a window manager).
     SDL_Rect desk{0, 0, GFX_SCREEN_W, GFX_SCREEN_H};
@@ -133,7 +169,7 @@ static int sdl_OpenWindow(int scale)
     const bool automatic = !(scale >= 1 && scale <= SDL_MAX_SCALE);
     sdl_mScale = sdl_ChooseScale(scale, desk.w, desk.h);
     sdl_mWindow = SDL_CreateWindow("tarvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, GFX_SCREEN_W * sdl_mScale,
-                                   GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_RESIZABLE);
+                                   GFX_SCREEN_H * sdl_mScale, sdl_flags | SDL_WINDOW_SIZING);
     if (sdl_mWindow) {
         SDL_SetWindowMinimumSize(sdl_mWindow, GFX_SCREEN_W, GFX_SCREEN_H);
         // First the renderer: it may make the window anew (for another
@@ -185,12 +221,27 @@ static int sdl_OpenWindow(int scale)
 
 int gfx_Init_sdl(const char* argument, int scale)
 {
+#ifdef __EMSCRIPTEN__
+    const bool full = false;  // a page cannot start full screen
+    (void)argument;
+#else
     const bool full = argument && std::strcmp(argument, "full") == 0;
+#endif
     sdl_flags = full ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u;
 
     // The engine installs its own SIGINT/SIGTERM handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+#ifdef __EMSCRIPTEN__
+    // The engine hands the page back to the browser where it sleeps; SDL
+    // would also do it after every picture shown, which makes every frame
+    // wait for the browser's next turn.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    // A 2D canvas rather than WebGL: one picture of 640 x 480 a frame needs
+    // no GPU, and the page's processor time while a place stands and
+    // animates is half what WebGL takes.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) < 0) {
         GLogging(LOG_ERR, "GUI! SDL(GFX) Init error: %s.\n", SDL_GetError());
         return 0;
@@ -251,6 +302,11 @@ void gfx_Exit_sdl()
     gfx_mInfo = nullptr;
     if (evt_mSource == &sdl_mEventSource)
         evt_mSource = nullptr;
+#ifdef __EMSCRIPTEN__
+    if (clock_mBeforeSleep == sdl_ShowKept)
+        clock_mBeforeSleep = nullptr;
+    sdl_mKeptNew = false;
+#endif
     if (sdl_mWindow) {
         SDL_SetRelativeMouseMode(SDL_FALSE);
         sdl_DestroyWindow();
@@ -280,6 +336,7 @@ void sdl_Present()
     SDL_RenderPresent(sdl_mRenderer);
 }
 
+
 void gfx_Blit_sdl(uint16_t* page)
 {
     if (!page || !sdl_mTexture || !gfx_mInfo)
@@ -288,13 +345,24 @@ void gfx_Blit_sdl(uint16_t* page)
     // The window must lie inside the page whatever the offsets say.
     const int vx = g->virtualX < 0 ? 0 : g->virtualX > g->xSize - g->realXSize ? g->xSize - g->realXSize : g->virtualX;
     const int vy = g->virtualY < 0 ? 0 : g->virtualY > g->ySize - g->realYSize ? g->ySize - g->realYSize : g->virtualY;
-    SDL_UpdateTexture(sdl_mTexture, nullptr, page + size_t(vy) * size_t(g->xSize) + size_t(vx),
-                      g->xSize * int(sizeof(uint16_t)));
+    const uint16_t* from = page + size_t(vy) * size_t(g->xSize) + size_t(vx);
+#ifdef __EMSCRIPTEN__
+    for (int y = 0; y < GFX_SCREEN_H; ++y)
+        std::memcpy(sdl_mKept + size_t(y) * GFX_SCREEN_W, from + size_t(y) * size_t(g->xSize),
+                    GFX_SCREEN_W * sizeof(uint16_t));
+    sdl_mKeptNew = true;
+    clock_mBeforeSleep = sdl_ShowKept;
+#else
+    SDL_UpdateTexture(sdl_mTexture, nullptr, from, g->xSize * int(sizeof(uint16_t)));
     sdl_Present();
+#endif
 }
 
 void sdl_ToggleFullscreen()
 {
+#ifdef __EMSCRIPTEN__
+    return;  // the page's own Alt+Enter
+#endif
     if (!sdl_mWindow)
         return;
     const bool full = !gui_mFullscreen;
@@ -337,6 +405,11 @@ int sdl_SaveScreenshot()
         if (!gfx_WriteScreenBMP(name))
             return 0;
         GLogging(LOG_MSG, "GUI! Screen written to %s\n", name);
+#ifdef __EMSCRIPTEN__
+        // The page hands the picture to the player as a download and takes
+        // the file away again.
+        EM_ASM({ if (Module.tarvelOfferShot) Module.tarvelOfferShot(UTF8ToString($0)); }, name);
+#endif
         return 1;
     }
     GLogging(LOG_ERR, "GUI! No free screen shot name left.\n");

@@ -110,7 +110,17 @@ static int sdl_Wait(InputEvent* ev, int timeout_ms)
 {
     SDL_Event e;
     int slice = timeout_ms < 0 || timeout_ms > SDL_WAIT_SLICE_MS ? SDL_WAIT_SLICE_MS : timeout_ms;
+#ifdef __EMSCRIPTEN__
+    // SDL's own wait would poll every millisecond; in the page events come
+    // in only while the engine sleeps, and an input event ends the sleep.
+    int got = SDL_PollEvent(&e);
+    if (!got) {
+        clock_SleepForInput(uint32_t(slice));
+        got = SDL_PollEvent(&e);
+    }
+#else
     int got = SDL_WaitEventTimeout(&e, slice);
+#endif
     if (!got)
         return 0;
     sdl_RunAction(sdl_TranslateEvent(e, ev));

@@ -215,6 +215,62 @@ TEST_F(SafeFileTest, UncommittedOrFailedWritesLeaveTheOldFileAndNoTemporary)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The stored hook (where the browser build copies the game directory to
+// its storage) runs once per write that is in place for good, and sees it
+// whole: the new content there, no journal or temporary file left.
+TEST_F(SafeFileTest, TheStoredHookSeesEveryFinishedWriteAndNoFailedOne)
+{
+    static std::vector<std::vector<std::string>> seen;
+    seen.clear();
+    safe_mStoredHook = [] {
+        std::vector<std::string> now;
+        for (const std::string& n : Names())
+            now.push_back(n + "=" + ReadFile(n));
+        seen.push_back(now);
+    };
+    auto write = [](const char* path, const char* text) {
+        SafeFile sf;
+        if (!safe_Begin(&sf, path, "TST!"))
+            return 0;
+        std::fputs(text, sf.f);
+        return safe_Commit(&sf, "TST!");
+    };
+    ASSERT_EQ(write("one", "1"), 1);
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"one=1"}}));
+
+    // Refused (a link where the file goes) or given up: nothing to store.
+    ASSERT_EQ(symlink(victim.c_str(), "link"), 0);
+    {
+        core_test::LogCapture log;
+        EXPECT_EQ(write("link", "x"), 0);
+        SafeFile dropped;
+        ASSERT_NE(safe_Begin(&dropped, "two", "TST!"), nullptr);
+        safe_Abort(&dropped);
+    }
+    EXPECT_EQ(seen.size(), 1u);
+    ASSERT_EQ(unlink("link"), 0);
+
+    SafeFile f[2];
+    SafeFile* group[2] = {&f[0], &f[1]};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(safe_Begin(&f[i], i ? "b" : "a", "TST!"), nullptr);
+        std::fputs(i ? "B" : "A", f[i].f);
+    }
+    ASSERT_EQ(safe_CommitGroup(group, 2, ".tarvel-journal-ab", "TST!"), 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], (std::vector<std::string>{"a=A", "b=B", "one=1"}));
+
+    // A group a crash left half done, completed at the next start.
+    WriteFile(".tarvel-tmp-AAAAAA", "C");
+    WriteFile(".tarvel-journal-c", "tarvel journal 1\n.tarvel-tmp-AAAAAA\tc\nend\n");
+    int completed = 0;
+    safe_Recover(".", nullptr, &completed, nullptr);
+    EXPECT_EQ(completed, 1);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], (std::vector<std::string>{"a=A", "b=B", "c=C", "one=1"}));
+    safe_mStoredHook = nullptr;
+}
+
 // Three files replaced as one. A child dies at each point of the group's
 // commit; after safe_FinishJournal (what the next start does) all three
 // files are the new ones whenever the journal was in place, else all old.

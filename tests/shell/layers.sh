@@ -3,10 +3,10 @@
 # headers of its own folder and of the folders below it, never of one above
 # it or beside it:
 #   base -> gui -> data -> media (sound; then text, video) -> pda -> engine -> tools
-# The SDL back end (gui/sdl) and the SDL sound driver (sound/sdl) are
-# included only by themselves and the program (engine/main.cpp). The tests
-# of a folder keep to the same rule, and a test helper counts as high as
-# what it includes. Beyond that, no two modules (a header and its source)
+# The SDL back end (gui/sdl), the SDL sound driver (sound/sdl) and the web
+# page's side of the program (web/) are included only by themselves and the
+# program (engine/main.cpp). The tests of a folder keep to the same rule,
+# and a test helper counts as high as what it includes. Beyond that, no two modules (a header and its source)
 # depend on each other, except actions and dialogues, which start each
 # other.
 #   layers.sh BUILD_DIR SOURCE_DIR      (also: layers.sh - SOURCE_DIR)
@@ -17,9 +17,10 @@ cd "$src"
 # Folder -> layer. Back ends take the layer above what they build on.
 declare -A rank=(
   [base]=0 [gui]=1 [gui/sdl]=2 [data]=3 [sound]=4 [sound/sdl]=5 [text]=5 [video]=5
-  [pda]=6 [engine]=7 [tools]=8 [e2e]=9 [bench]=9 [fuzz]=9
+  [pda]=6 [engine]=7 [tools]=8 [web]=8 [e2e]=9 [bench]=9 [fuzz]=9
 )
-backends=" gui/sdl sound/sdl "
+# The web page's side of the program (web/) counts as a back end too.
+backends=" gui/sdl sound/sdl web "
 program=engine/main.cpp
 # The one circle the design has: a dialogue runs actions, an action starts a dialogue.
 allowed_cycle="engine/action engine/dialogue"
