@@ -385,11 +385,13 @@ int PDA_GetEvent()
 
 int MessageWin(const char* title, const char* format, ...)
 {
-    char message[256];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(message, sizeof message, format ? format : "", ap);
-    va_end(ap);
+    char message[256] = "";
+    if (format) {
+        va_list ap;
+        va_start(ap, format);
+        std::vsnprintf(message, sizeof message, format, ap);
+        va_end(ap);
+    }
     int g = PDA_FindGroup();
     if (g == 0) {
         GLogging(LOG_ERR, "PDA! No free widget group; '%s' answered No.\n", message);
