@@ -5,12 +5,13 @@
 // Environment: TARVEL_SRC, TARVEL_BUILD, TARVEL_WEB, TARVEL_CHROMIUM; NODE_PATH
 // reaches playwright-core.
 'use strict';
-const { execFileSync, spawn } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const { chromium } = require('playwright-core');
+const { serveChild } = require('./serve_child');
 
 const src = process.env.TARVEL_SRC, build = process.env.TARVEL_BUILD, webDir = process.env.TARVEL_WEB;
 const runs = Number(process.env.TARVEL_PERF_RUNS || 5);
@@ -20,16 +21,7 @@ const game = path.join(work, 'demo');
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
 const kb = (n) => (n / 1024).toFixed(0) + ' KiB';
 
-function serve() {
-  return new Promise((resolve, reject) => {
-    const p = spawn(process.execPath, [path.join(src, 'web/serve.js'), site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    p.stdout.on('data', (d) => {
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(d.toString());
-      if (m) resolve({ proc: p, url: m[0] });
-    });
-    p.on('exit', (code) => reject(new Error('server ended with ' + code)));
-  });
-}
+const serve = () => serveChild(site);
 
 // Processor time (ms) of a process and all its descendants, from /proc.
 function treeCpuMs(root) {

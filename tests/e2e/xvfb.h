@@ -17,6 +17,16 @@ inline bool HaveTool(const char* tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Ends a helper process the test started, once.
+inline void StopChild(pid_t* pid)
+{
+    if (*pid > 0) {
+        kill(*pid, SIGTERM);
+        waitpid(*pid, nullptr, 0);
+        *pid = -1;
+    }
+}
+
 struct Xvfb {
     pid_t pid = -1;
     std::string display;
@@ -57,14 +67,7 @@ struct Xvfb {
         Stop();
         return false;
     }
-    void Stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
+    void Stop() { StopChild(&pid); }
     ~Xvfb() { Stop(); }
 };
 
@@ -99,14 +102,7 @@ struct WindowManager {
         Stop();
         return false;
     }
-    void Stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
+    void Stop() { StopChild(&pid); }
     ~WindowManager() { Stop(); }
 };
 

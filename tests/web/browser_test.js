@@ -7,11 +7,12 @@
 // name part: run only the matching cases).
 'use strict';
 const assert = require('assert');
-const { execFileSync, spawn } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
+const { serveChild } = require(path.join(process.env.TARVEL_SRC, 'web/serve_child.js'));
 const { readBmp, readPng, diff565 } = require('./images');
 
 const src = process.env.TARVEL_SRC, build = process.env.TARVEL_BUILD, webDir = process.env.TARVEL_WEB;
@@ -61,16 +62,7 @@ function setUp() {
   run(kit, ['web', waiter, path.join(site, 'wait'), '--engine', webDir]);
 }
 
-function serve() {
-  return new Promise((resolve, reject) => {
-    const p = spawn(process.execPath, [path.join(src, 'web/serve.js'), site, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    p.stdout.on('data', (d) => {
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(d.toString());
-      if (m) resolve({ proc: p, url: m[0] });
-    });
-    p.on('exit', (code) => reject(new Error('server ended with ' + code)));
-  });
-}
+const serve = () => serveChild(site);
 
 // --- The page --------------------------------------------------------------
 
