@@ -116,14 +116,69 @@ constexpr uint32_t SDL_WINDOW_SIZING = SDL_WINDOW_RESIZABLE;
 // engine sleeps: pictures that no one could see cost no upload.
 static uint16_t sdl_mKept[GFX_SCREEN_W * GFX_SCREEN_H];
 static bool sdl_mKeptNew = false;
+// What the canvas shows, so that only the rectangle that changed is
+// converted and uploaded: a background animation changes a small part of
+// the screen, and a whole 640 x 480 upload per frame was most of the
+// page's processor time while a place stood still.
+static uint16_t sdl_mShown[GFX_SCREEN_W * GFX_SCREEN_H];
+static bool sdl_mShownValid = false;
+
+// Puts the rectangle of a 640 x 480 RGB565 picture on the page's canvas.
+EM_JS(void, sdl_PutRect, (const uint16_t* px, int x, int y, int w, int h), {
+    var m = Module;
+    if (!m['tarvelImage']) {
+        m['tarvelContext'] = m['canvas'].getContext('2d');
+        m['tarvelImage'] = m['tarvelContext'].createImageData(640, 480);
+    }
+    var d = m['tarvelImage'].data;
+    for (var row = y; row < y + h; row++) {
+        var s = (px >> 1) + row * 640 + x, o = (row * 640 + x) * 4;
+        for (var i = 0; i < w; i++) {
+            var v = HEAPU16[s++], r = v >> 11, g = (v >> 5) & 63, b = v & 31;
+            d[o] = (r << 3) | (r >> 2);
+            d[o + 1] = (g << 2) | (g >> 4);
+            d[o + 2] = (b << 3) | (b >> 2);
+            d[o + 3] = 255;
+            o += 4;
+        }
+    }
+    m['tarvelContext'].putImageData(m['tarvelImage'], 0, 0, x, y, w, h);
+});
 
 static void sdl_ShowKept()
 {
-    if (!sdl_mKeptNew || !sdl_mTexture)
+    if (!sdl_mKeptNew || !sdl_mWindow)
         return;
     sdl_mKeptNew = false;
-    SDL_UpdateTexture(sdl_mTexture, nullptr, sdl_mKept, GFX_SCREEN_W * int(sizeof(uint16_t)));
-    sdl_Present();
+    constexpr int W = GFX_SCREEN_W, H = GFX_SCREEN_H;
+    int top = 0, bottom = H - 1, left = 0, right = W - 1;
+    if (sdl_mShownValid) {
+        while (top < H && !std::memcmp(sdl_mKept + top * W, sdl_mShown + top * W, W * sizeof(uint16_t)))
+            ++top;
+        if (top == H)
+            return;  // nothing changed
+        while (!std::memcmp(sdl_mKept + bottom * W, sdl_mShown + bottom * W, W * sizeof(uint16_t)))
+            --bottom;
+        left = W;
+        right = -1;
+        for (int y = top; y <= bottom; ++y) {
+            const uint16_t* a = sdl_mKept + y * W;
+            const uint16_t* b = sdl_mShown + y * W;
+            int l = 0, r = W - 1;
+            while (l < left && a[l] == b[l])
+                ++l;
+            while (r > right && a[r] == b[r])
+                --r;
+            if (l < left)
+                left = l;
+            if (r > right)
+                right = r;
+        }
+    }
+    sdl_PutRect(sdl_mKept, left, top, right - left + 1, bottom - top + 1);
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(sdl_mShown + y * W + left, sdl_mKept + y * W + left, size_t(right - left + 1) * sizeof(uint16_t));
+    sdl_mShownValid = true;
 }
 #endif
 
@@ -306,6 +361,7 @@ void gfx_Exit_sdl()
     if (clock_mBeforeSleep == sdl_ShowKept)
         clock_mBeforeSleep = nullptr;
     sdl_mKeptNew = false;
+    sdl_mShownValid = false;
 #endif
     if (sdl_mWindow) {
         SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -329,6 +385,13 @@ int GUI_Init_sdl(const char* argument, int scale)
 
 void sdl_Present()
 {
+#ifdef __EMSCRIPTEN__
+    // The canvas is the page's: the whole kept picture goes to it again.
+    sdl_mShownValid = false;
+    sdl_mKeptNew = true;
+    sdl_ShowKept();
+    return;
+#endif
     if (!sdl_mRenderer)
         return;
     SDL_RenderClear(sdl_mRenderer);

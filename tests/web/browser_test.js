@@ -161,6 +161,20 @@ test('the title in the page has the native engine\'s pixels', async ({ browser, 
   }
   assert.strictEqual(d.count, 0, 'pixels differ from the native shot in ' + d.box);
   assert.ok(diff565(shown, want).count > 0, 'the pointer is on the screen');
+
+  // The page uploads only what changed: the pointer moved to a corner
+  // leaves the title whole where it was, and nothing else differs.
+  const box = await page.locator('#canvas').boundingBox();
+  await page.mouse.move(box.x + 600 * box.width / 640, box.y + 40 * box.height / 480);
+  const corner = { x0: 600, y0: 40, x1: 632, y1: 72 };
+  for (let i = 0; i < 40; i++) {
+    shown = readPng(await page.locator('#canvas').screenshot());
+    d = diff565(shown, want, corner);
+    if (d.count === 0) break;
+    await pause(250);
+  }
+  assert.strictEqual(d.count, 0, 'after the pointer moved, pixels differ from the native shot in ' + d.box);
+  assert.ok(diff565(shown, want).count > 0, 'the pointer is in the corner');
   await context.close();
 });
 
