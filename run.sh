@@ -28,6 +28,14 @@ need_pkgs() {
   fi
 }
 
+# Configures DIR the first time only (play and web build single targets).
+configure_once() {
+  if [ ! -f "$1/CMakeCache.txt" ]; then
+    echo "run.sh: configuring $1/"
+    cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+}
+
 configure_build() {
   local dir=$1; shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
@@ -44,10 +52,7 @@ case "${1:-}" in
     need_pkgs $base_pkgs
     # Only what playing needs (the engine, the kit, the demo; no tests or
     # benchmarks), with the build's progress lines on the terminal.
-    if [ ! -f build/CMakeCache.txt ]; then
-      echo "run.sh: configuring build/"
-      cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    fi
+    configure_once build
     echo "run.sh: building the engine, the kit and the demo game"
     set +o pipefail
     cmake --build build --target tarvel tarvelkit demo -j"$jobs" 2>&1 | tee build/play-output.txt |
@@ -176,10 +181,7 @@ case "${1:-}" in
     # address: ./run.sh web [PORT] (default 8000). The game data comes from
     # the native build; the engine is built again with Emscripten.
     need_pkgs $base_pkgs
-    if [ ! -f build/CMakeCache.txt ]; then
-      echo "run.sh: configuring build/"
-      cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    fi
+    configure_once build
     echo "run.sh: building the kit and the demo game"
     if ! cmake --build build --target tarvelkit demo -j"$jobs" >build/web-output.txt 2>&1; then
       grep -Ev '^\[ *[0-9]+%\]' build/web-output.txt | tail -60
